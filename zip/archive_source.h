@@ -1,0 +1,51 @@
+// The data of the entry being added: a file opened for reading or a caller's memory buffer,
+// with what the entry records about it and the running count and CRC of the bytes read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zip/archive_output.h"
+
+namespace vk {
+
+// The largest entry, in bytes: its data plus the encryption header must stay below 0xFFFFFFFF,
+// the value that would announce 64-bit sizes to a reader.
+inline constexpr std::uint64_t kMaxEntrySize = 0xFFFFFFFEu - 12;
+
+struct ArchiveSource
+{
+    std::uint32_t externalAttributes = 0;
+    std::int64_t accessTime = 0; // seconds since 1970
+    std::int64_t modificationTime = 0;
+    std::int64_t creationTime = 0;
+    std::uint32_t dosDateTime = 0; // date << 16 | time
+    std::uint64_t expectedSize = 0; // known when the source was opened
+    std::uint64_t bytesRead = 0;
+    std::uint32_t crc = 0;
+    int fd = -1; // a file source, owned
+    const std::uint8_t *memory = nullptr;
+    std::size_t memoryLength = 0;
+    std::size_t memoryPosition = 0;
+    bool overLimit = false; // the data went on past kMaxEntrySize
+};
+
+// Opens the file at `path` as the source. ArchiveOpenFailed when it is not a readable regular
+// file, its information cannot be read, or it is the archive being written (`output`);
+// ArchiveBadArgument when it is larger than kMaxEntrySize. On failure nothing stays open.
+[[nodiscard]] std::uint32_t OpenFileSource(ArchiveSource &source, const char *path,
+                                           const ArchiveOutput &output);
+
+// Takes `length` bytes at `data` as the source, timed by the local wall clock.
+// ArchiveBadArgument for null data, length 0 or a length above kMaxEntrySize.
+[[nodiscard]] std::uint32_t OpenMemorySource(ArchiveSource &source, const void *data,
+                                             std::size_t length);
+
+// Copies up to `size` bytes of the source into `buffer`; 0 at the end (a read error of a file
+// ends its data). Counts the bytes and runs the CRC over them. Never reads past kMaxEntrySize:
+// a source that goes on beyond it ends there with `overLimit` set.
+[[nodiscard]] std::size_t ReadSource(ArchiveSource &source, std::uint8_t *buffer, std::size_t size);
+
+void CloseSource(ArchiveSource &source) noexcept;
+
+} // namespace vk

@@ -1,0 +1,87 @@
+// Writer of encrypted ZIP archives (PKWARE APPNOTE): every entry encrypted with the traditional
+// cipher, sizes and CRC in a data descriptor after the data, stored or deflated by name, then
+// the central directory and the end record. Driven through a handle; no exceptions, result codes.
+//
+// Layout and limits are described in docs/package_format.md.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "zip/archive_output.h"
+
+namespace vk {
+
+using ArchiveResult = std::uint32_t;
+
+inline constexpr ArchiveResult ArchiveOk = 0;
+// The output cannot be created; a source cannot be opened or its information read.
+inline constexpr ArchiveResult ArchiveOpenFailed = 0x200;
+// A record or data was not written in full, the compressor reported a fault, or the archive
+// would pass the 32-bit offsets of the format.
+inline constexpr ArchiveResult ArchiveWriteFailed = 0x400;
+// Null handle, empty or over-long name, null or empty memory source, an entry of more than
+// kMaxEntrySize bytes, or a 65536th entry.
+inline constexpr ArchiveResult ArchiveBadArgument = 0x10000;
+// The handle's kind tag is not kArchiveHandleKind.
+inline constexpr ArchiveResult ArchiveWrongHandle = 0x80000;
+// Repositioning the output failed while a local header was rewritten (no password only).
+inline constexpr ArchiveResult ArchiveSeekFailed = 0x2000000;
+// A stored entry's data size differs from the size its local header announced.
+inline constexpr ArchiveResult ArchiveSizeChanged = 0x4000000;
+
+inline constexpr std::uint32_t kArchiveHandleKind = 2;
+
+// The most entries one archive holds (the end record counts them in 16 bits).
+inline constexpr std::size_t kMaxArchiveEntries = 65535;
+
+struct ArchiveWriter;
+
+// What callers hold between CreateArchive and CloseArchive. Owns the writer.
+struct ArchiveHandle
+{
+    std::uint32_t kind = kArchiveHandleKind;
+    ArchiveWriter *writer = nullptr;
+};
+
+struct ArchiveOptions
+{
+    // Seeds the random bytes of each entry's encryption header; called once per entry.
+    // Empty: platform::EncryptionSeed. Tests fix it to get repeatable archives.
+    std::function<std::uint32_t()> seed;
+};
+
+// Creates (or truncates) the file at `path` and returns a handle to a writer on it, or null when
+// the file cannot be created. A null or empty `password` writes the entries unencrypted.
+[[nodiscard]] ArchiveHandle *CreateArchive(const char *path, const char *password,
+                                           const ArchiveOptions &options = {});
+
+// As above, on a caller's output (null `output` gives null).
+[[nodiscard]] ArchiveHandle *CreateArchiveOn(std::unique_ptr<ArchiveOutput> output,
+                                             const char *password,
+                                             const ArchiveOptions &options = {});
+
+// Appends one entry named `name` ('\' becomes '/') holding the content of the file at `path`.
+// Names ending in .zip .gz .tgz .Z .zoo .arc .lzh .arj (any case) are stored, others deflated.
+// On a non-zero result the entry is not recorded (whatever was written of it stays in the
+// output, outside the central directory) and the writer stays usable for more adds and the close.
+[[nodiscard]] ArchiveResult AddFileEntry(ArchiveHandle *handle, const char *name, const char *path);
+
+// As AddFileEntry, with the `length` bytes at `data` as the content, read during the call only.
+// Dated by the local wall-clock time.
+[[nodiscard]] ArchiveResult AddMemoryEntry(ArchiveHandle *handle, const char *name,
+                                           const void *data, std::size_t length);
+
+// Bytes of the archive written so far (all of it after a successful close). 0 for a bad handle.
+[[nodiscard]] std::uint64_t ArchiveSize(const ArchiveHandle *handle);
+
+// Writes the central directory and the end record, closes the output and releases the writer
+// and the handle. Returns ArchiveOk only when every byte of both records reached the output and
+// the output closed cleanly; `archiveSize`, when given, receives the bytes written. A null or
+// wrong handle is left untouched (ArchiveBadArgument / ArchiveWrongHandle).
+[[nodiscard]] ArchiveResult CloseArchive(ArchiveHandle *handle,
+                                         std::uint64_t *archiveSize = nullptr);
+
+} // namespace vk

@@ -1,0 +1,60 @@
+// The state behind an ArchiveHandle, shared by the writer and its compressor driver.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zip/archive_entry.h"
+#include "zip/archive_output.h"
+#include "zip/archive_sink.h"
+#include "zip/archive_source.h"
+#include "zip/traditional_cipher.h"
+
+namespace vk {
+
+struct DeflateContext;
+
+struct CompressorRelease
+{
+    void operator()(DeflateContext *context) const noexcept;
+};
+
+// Entry data moves through this buffer: the store loop's reads, the compressor's output.
+inline constexpr std::size_t kIoBufferSize = 16384;
+
+struct ArchiveWriter
+{
+    explicit ArchiveWriter(std::unique_ptr<ArchiveOutput> out)
+        : output(std::move(out)), sink(*output), baseOffset(output->StartOffset())
+    {
+    }
+
+    std::string password; // empty: entries are not encrypted
+    std::unique_ptr<ArchiveOutput> output;
+    ArchiveSink sink;
+    std::uint64_t baseOffset;
+    bool centralWritten = false;
+    bool encrypting = false; // WriteBytes encrypts while set
+    CipherKeys keys;
+    std::function<std::uint32_t()> seed;
+    std::vector<ArchiveEntry> entries;
+    std::unique_ptr<DeflateContext, CompressorRelease> compressor;
+    ArchiveSource source;
+    std::array<std::uint8_t, kIoBufferSize> ioBuffer{};
+};
+
+// Writes `count` bytes of entry data or header, encrypted while `encrypting` is set (into the
+// sink's buffer; `bytes` are never changed). Returns `count`, or 0 when the output failed.
+[[nodiscard]] std::size_t WriteBytes(ArchiveWriter &writer, const std::uint8_t *bytes,
+                                     std::size_t count);
+
+// Deflates the current source into the archive. False when the compressor reported a fault;
+// `compressedSize` receives its count of compressed bytes and `entry.flags` its option bits.
+[[nodiscard]] bool CompressEntry(ArchiveWriter &writer, ArchiveEntry &entry,
+                                 std::uint32_t &compressedSize);
+
+} // namespace vk
