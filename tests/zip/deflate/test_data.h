@@ -1,0 +1,42 @@
+// Deterministic inputs for the compressor's tests and benchmark.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vk::test {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+ByteVector RandomBytes(std::size_t size, std::uint64_t seed);
+// Words from a small vocabulary with punctuation and line breaks: matches of many lengths and
+// distances, like markup or prose.
+ByteVector TextBytes(std::size_t size, std::uint64_t seed);
+ByteVector Repeated(std::size_t size, std::uint8_t byte);
+// A random block of `period` bytes, repeated: every match is at distance `period`.
+ByteVector Periodic(std::size_t size, std::size_t period, std::uint64_t seed);
+// Random history, then copies of 4 to 8 bytes whose distance codes have Fibonacci-weighted
+// counts (1, 1, 2, 3, ..., 2584 over 18 codes): the distance tree's natural depth is 17.
+ByteVector SkewedDistances(std::uint64_t seed);
+// Runs of text, random bytes, zeros and periodic data in turn, `size` bytes in all.
+ByteVector MixedBytes(std::size_t size, std::uint64_t seed);
+
+class Rng
+{
+public:
+    explicit Rng(std::uint64_t seed) : m_State(seed * 0x9E3779B97F4A7C15ull + 1) { }
+    std::uint64_t Next()
+    {
+        m_State ^= m_State >> 12;
+        m_State ^= m_State << 25;
+        m_State ^= m_State >> 27;
+        return m_State * 0x2545F4914F6CDD1Dull;
+    }
+    std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
+
+private:
+    std::uint64_t m_State;
+};
+
+} // namespace vk::test

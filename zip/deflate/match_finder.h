@@ -1,0 +1,42 @@
+// The input window with its hash chains of 3-byte strings, and the longest-match search.
+#pragma once
+
+#include <cstdint>
+
+#include "zip/deflate/deflate_context.h"
+
+namespace vk {
+
+inline std::uint32_t update_hash(std::uint32_t key, std::uint8_t byte) noexcept
+{
+    return ((key << kHashShift) ^ byte) & kHashMask;
+}
+
+// Inserts the string at `position` into its hash chain and returns the previous head of that
+// chain (0 for none). hash_key must hold the key of position - 1 (or be primed with the bytes at
+// `position` and `position` + 1).
+inline std::uint32_t hash_insert(MatchState &m, std::uint32_t position) noexcept
+{
+    m.hash_key = update_hash(m.hash_key, m.window[position + kMinMatch - 1]);
+    const std::uint32_t previous = m.hash_head[m.hash_key];
+    m.chain[position & (kWindowHalf - 1)] = previous;
+    m.hash_head[m.hash_key] = position;
+    return previous;
+}
+
+// Longest match for the string at string_start along the chain that starts at `candidate`; only
+// a match longer than prev_length counts. Sets match_start to the nearest of the longest. The
+// result may reach past the lookahead (stale window bytes); callers cap it.
+[[nodiscard]] std::uint32_t find_match(DeflateContext &context, std::uint32_t candidate) noexcept;
+
+// Slides the window once string_start has passed its upper half, then reads input until at least
+// kMinLookahead bytes are ahead or the input has ended.
+void refill_window(DeflateContext &context) noexcept;
+
+// The window bytes of the current block, or null once the window has slid past its start.
+inline const std::uint8_t *block_bytes(const MatchState &m) noexcept
+{
+    return m.block_start >= 0 ? m.window + m.block_start : nullptr;
+}
+
+} // namespace vk
