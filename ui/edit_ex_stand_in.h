@@ -1,0 +1,21 @@
+// Stand-in for the undoable edit field until it joins the tree: a plain line edit with the two
+// members the dialog drives.
+#pragma once
+
+#include <QLineEdit>
+
+namespace vk {
+
+class CEditEx : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    using QLineEdit::QLineEdit;
+
+    void SetTextFromOutside(const QString &text) { setText(text); }
+
+    int m_ProtectedEnd = -1;
+};
+
+} // namespace vk
