@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+
 #include <unistd.h>
 
 namespace vk::platform {

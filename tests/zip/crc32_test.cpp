@@ -77,6 +77,21 @@ TEST(Crc32, FastPathAgreesWithReferenceAtEveryLengthAndAlignment)
                     << "offset " << offset << " length " << n;
 }
 
+TEST(Crc32, LongInputsAgreeWithReferenceAroundEveryLaneBoundary)
+{
+    // Inputs of a few kilobytes go through the multi-lane path; lengths and offsets around its
+    // chunk sizes catch a wrong join of the lanes or a wrong hand-over to the tail loops.
+    const auto data = Pattern(9000);
+    for (std::size_t offset : {0, 1, 5}) {
+        for (std::size_t n :
+             {2047, 2048, 2049, 2055, 2056, 4095, 4096, 4097, 6151, 8192, 8999 - 5}) {
+            ASSERT_EQ(Crc32Update(0xA5A5A5A5, data.data() + offset, n),
+                      ReferenceCrc(0xA5A5A5A5, data.data() + offset, n))
+                    << "offset " << offset << " length " << n;
+        }
+    }
+}
+
 TEST(Crc32, AnySplitIntoChunksGivesTheSameCrc)
 {
     const auto data = Pattern(1000);

@@ -87,7 +87,8 @@ TEST(EncryptionHeader, DecryptsToCheckByteLast)
 {
     for (int check : {0x00, 0x74, 0xFF}) {
         CipherKeys keys;
-        const EncryptionHeader header = BuildEncryptionHeader(keys, "archive pw", 777, std::uint8_t(check));
+        const EncryptionHeader header =
+                BuildEncryptionHeader(keys, "archive pw", 777, std::uint8_t(check));
         CipherKeys reader;
         InitCipherKeys(reader, "archive pw");
         EncryptionHeader plain = header;
