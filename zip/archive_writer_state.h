@@ -12,16 +12,10 @@
 #include "zip/archive_output.h"
 #include "zip/archive_sink.h"
 #include "zip/archive_source.h"
+#include "zip/deflate/deflate.h"
 #include "zip/traditional_cipher.h"
 
 namespace vk {
-
-struct DeflateContext;
-
-struct CompressorRelease
-{
-    void operator()(DeflateContext *context) const noexcept;
-};
 
 // Entry data moves through this buffer: the store loop's reads, the compressor's output.
 inline constexpr std::size_t kIoBufferSize = 16384;
@@ -42,7 +36,7 @@ struct ArchiveWriter
     CipherKeys keys;
     std::function<std::uint32_t()> seed;
     std::vector<ArchiveEntry> entries;
-    std::unique_ptr<DeflateContext, CompressorRelease> compressor;
+    DeflateContextPtr compressor; // from the first deflated entry on
     ArchiveSource source;
     std::array<std::uint8_t, kIoBufferSize> ioBuffer{};
 };
