@@ -21,6 +21,9 @@ void PaintBackground(QWidget *widget, const QColor &background)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::WindowText, Qt::black);
+    // Check boxes and radio buttons fill their background from the button role.
+    palette.setColor(QPalette::Button, background);
+    palette.setColor(QPalette::ButtonText, Qt::black);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Photographs the real vkpackager window on a virtual X display, with a window manager drawing its
+# title bar, so the look can be checked after any change: banner, title, colours, fonts.
+# Folders come from a throw-away settings file; a password is typed and "Expire content:" ticked.
+# Usage: scripts/screenshot.sh [out.png] [path/to/vkpackager]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-build/screenshots/vkpackager.png}")
+bin=$(realpath "${2:-build/release/app/vkpackager}")
+[[ -x $bin ]] || { echo "no executable at $bin" >&2; exit 2; }
+mkdir -p "$(dirname "$out")"
+
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+cat > "$config/$(basename "$bin").ini" <<INI
+[Folders]
+SourceFolder=$PWD/examples/site
+OutputFolder=$PWD/out
+INI
+export XDG_CONFIG_HOME=$config SHOT_BIN=$bin SHOT_OUT=$out
+
+xvfb-run -a -s '-screen 0 1024x768x24 -br' bash -euo pipefail -c '
+  if command -v openbox >/dev/null; then
+    openbox & wm=$!
+    sleep 1
+  fi
+  "$SHOT_BIN" & pid=$!
+  window=$(timeout 20 xdotool search --sync --name "Velmora Kestrin Packager" | head -n 1)
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  # Focus starts in the source folder: two Tabs reach the viewer password, one more the box.
+  xdotool key --clearmodifiers Tab Tab
+  xdotool type --delay 30 example
+  xdotool key --clearmodifiers Tab space
+  sleep 0.5
+  import -window root "$SHOT_OUT.full.png"
+  kill "$pid"
+  [[ -n ${wm:-} ]] && kill "$wm"
+  true
+'
+# The root window is black: trimming it leaves the framed window.
+convert "$out.full.png" -trim +repage "$out"
+rm -f "$out.full.png"
+echo "$out"
