@@ -34,8 +34,8 @@ QString CContentMakerBuilder::Validate(const PackagerValues &values) const
     const std::string output = FileNameBytes(values.OutputFolder);
     const std::string name = FileNameBytes(values.ArchiveName);
     const std::string password = values.ViewerPassword.toStdString();
-    const std::optional<std::string> problem = ValidateRequestFields(
-            RequestFields{source, output, name, values.Protection, password});
+    const std::optional<std::string> problem =
+            ValidateRequestFields(RequestFields{source, output, name, values.Protection, password});
     return problem ? QString::fromStdString(*problem) : QString();
 }
 

@@ -10,7 +10,8 @@ class CContentMakerBuilder final : public CPackageBuilder
 public:
     [[nodiscard]] QString Validate(const PackagerValues &values) const override;
     // One CContentMaker per build, as long as the call.
-    [[nodiscard]] BuildOutcome Build(const PackagerValues &values, const QDateTime &expiry) override;
+    [[nodiscard]] BuildOutcome Build(const PackagerValues &values,
+                                     const QDateTime &expiry) override;
 };
 
 } // namespace vk

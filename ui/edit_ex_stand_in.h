@@ -13,8 +13,11 @@ class CEditEx : public QLineEdit
 public:
     using QLineEdit::QLineEdit;
 
-    void SetTextFromOutside(const QString &text) { setText(text); }
+    void SetWindowText(const QString &text) { setText(text); }
+    void SetProtectedEnd(int protectedEnd) { m_ProtectedEnd = protectedEnd; }
+    [[nodiscard]] int ProtectedEnd() const { return m_ProtectedEnd; }
 
+private:
     int m_ProtectedEnd = -1;
 };
 

@@ -37,7 +37,7 @@ void PushText(QLineEdit *field, const QString &text)
 void PushText(CEditEx *field, const QString &text)
 {
     if (field->text() != text)
-        field->SetTextFromOutside(text);
+        field->SetWindowText(text);
 }
 
 } // namespace
@@ -169,8 +169,8 @@ void CPackagerDlg::OnExpiresClicked()
 void CPackagerDlg::OnPasswordProtectedClicked()
 {
     m_Ui.viewerPassword->setEnabled(true);
-    m_Ui.archiveName->m_ProtectedEnd = -1;
-    m_Ui.archiveName->SetTextFromOutside(QString());
+    m_Ui.archiveName->SetProtectedEnd(-1);
+    m_Ui.archiveName->SetWindowText(QString());
 }
 
 void CPackagerDlg::OnTokenProtectedClicked()
@@ -178,8 +178,8 @@ void CPackagerDlg::OnTokenProtectedClicked()
     // The password field keeps its text; a token package never stores it.
     m_Ui.viewerPassword->setEnabled(false);
     // The identifier's length is the index of the underscore: identifier and underscore stay put.
-    m_Ui.archiveName->m_ProtectedEnd = static_cast<int>(m_AuthorIdentifier.size());
-    m_Ui.archiveName->SetTextFromOutside(m_AuthorIdentifier + QLatin1Char('_'));
+    m_Ui.archiveName->SetProtectedEnd(static_cast<int>(m_AuthorIdentifier.size()));
+    m_Ui.archiveName->SetWindowText(m_AuthorIdentifier + QLatin1Char('_'));
 }
 
 void CPackagerDlg::BrowseForFolder(QString PackagerValues::*folder, const QString &title)

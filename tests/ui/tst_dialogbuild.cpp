@@ -69,10 +69,9 @@ void tst_DialogBuild::init()
     QVERIFY(m_Root->isValid());
     QVERIFY(QDir(m_Root->path()).mkpath(QStringLiteral("src/images")));
     QVERIFY(QDir(m_Root->path()).mkpath(QStringLiteral("out")));
-    for (const auto &[name, text] :
-         {std::pair{"src/index.html", "<html><body>hello</body></html>"},
-          std::pair{"src/images/logo.txt", "not really a picture"},
-          std::pair{"file.txt", "a file, not a folder"}}) {
+    for (const auto &[name, text] : {std::pair{"src/index.html", "<html><body>hello</body></html>"},
+                                     std::pair{"src/images/logo.txt", "not really a picture"},
+                                     std::pair{"file.txt", "a file, not a folder"}}) {
         QFile file(Path(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text);
@@ -128,19 +127,45 @@ void tst_DialogBuild::validationStopsAtTheFirstFailingCheck_data()
     QTest::addColumn<QString>("message");
 
     const QString longPassword(113, QLatin1Char('p'));
-    QTest::newRow("everything empty") << "" << "" << "" << "" << strings::kEnterSourceFolder;
-    QTest::newRow("output empty") << "src" << "" << "" << "" << strings::kEnterOutputFolder;
-    QTest::newRow("source missing") << "nowhere" << "out" << "" << "" << strings::kSourceNotFolder;
-    QTest::newRow("source is a file")
-            << "file.txt" << "out" << "name" << "" << strings::kSourceNotFolder;
-    QTest::newRow("spaces are not trimmed") << "   " << "out" << "" << "" << strings::kSourceNotFolder;
-    QTest::newRow("output missing") << "src" << "nowhere" << "" << "" << strings::kOutputNotFolder;
-    QTest::newRow("output is a file") << "src" << "file.txt" << "" << "" << strings::kOutputNotFolder;
-    QTest::newRow("name empty") << "src" << "out" << "" << longPassword << strings::kEnterArchiveName;
-    QTest::newRow("impossible name") << "src" << "out" << "a?b" << longPassword
-                                     << QString::fromStdString(*ArchiveNameProblem("a?b"));
+    QTest::newRow("everything empty") << ""
+                                      << ""
+                                      << ""
+                                      << "" << strings::kEnterSourceFolder;
+    QTest::newRow("output empty") << "src"
+                                  << ""
+                                  << ""
+                                  << "" << strings::kEnterOutputFolder;
+    QTest::newRow("source missing") << "nowhere"
+                                    << "out"
+                                    << ""
+                                    << "" << strings::kSourceNotFolder;
+    QTest::newRow("source is a file") << "file.txt"
+                                      << "out"
+                                      << "name"
+                                      << "" << strings::kSourceNotFolder;
+    QTest::newRow("spaces are not trimmed") << "   "
+                                            << "out"
+                                            << ""
+                                            << "" << strings::kSourceNotFolder;
+    QTest::newRow("output missing") << "src"
+                                    << "nowhere"
+                                    << ""
+                                    << "" << strings::kOutputNotFolder;
+    QTest::newRow("output is a file") << "src"
+                                      << "file.txt"
+                                      << ""
+                                      << "" << strings::kOutputNotFolder;
+    QTest::newRow("name empty") << "src"
+                                << "out"
+                                << "" << longPassword << strings::kEnterArchiveName;
+    QTest::newRow("impossible name")
+            << "src"
+            << "out"
+            << "a?b" << longPassword << QString::fromStdString(*ArchiveNameProblem("a?b"));
     QTest::newRow("password over 112 bytes")
-            << "src" << "out" << "site" << longPassword
+            << "src"
+            << "out"
+            << "site" << longPassword
             << QString::fromStdString(*ViewerPasswordProblem(longPassword.toStdString()));
 }
 
@@ -161,9 +186,10 @@ void tst_DialogBuild::validationStopsAtTheFirstFailingCheck()
     QVERIFY(m_Prompts.messages.first().warning);
     QCOMPARE(m_Prompts.messages.first().text, message);
     QVERIFY(!message.isEmpty());
-    QVERIFY2(QDir(Path(QStringLiteral("out"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                        | QDir::NoDotAndDotDot),
-             "validation touched the output folder");
+    QVERIFY2(
+            QDir(Path(QStringLiteral("out")))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            "validation touched the output folder");
 }
 
 void tst_DialogBuild::hiddenAndReadOnlyFoldersAreAccepted_data()
@@ -200,12 +226,14 @@ void tst_DialogBuild::tokenPrefixPassesTheNameCheck()
     QCOMPARE(m_Prompts.messages.size(), 1);
     QCOMPARE(m_Prompts.messages.first().text, strings::kComplete);
 
-    const QString base = Path(QStringLiteral("out/")) + m_Dialog->AuthorIdentifier() + QLatin1Char('_');
+    const QString base =
+            Path(QStringLiteral("out/")) + m_Dialog->AuthorIdentifier() + QLatin1Char('_');
     const QString report = Inspect(base + QStringLiteral(".vkpf"));
     QVERIFY2(report.contains(QStringLiteral("protection: token")), qPrintable(report));
     QFile receipt(base + QStringLiteral(".txt"));
     QVERIFY(receipt.open(QIODevice::ReadOnly));
-    QCOMPARE(receipt.readAll(), QByteArray::number(QFileInfo(base + QStringLiteral(".vkpf")).size()));
+    QCOMPARE(receipt.readAll(),
+             QByteArray::number(QFileInfo(base + QStringLiteral(".vkpf")).size()));
 }
 
 void tst_DialogBuild::buildWritesAPackageThatInspectAccepts()
@@ -256,8 +284,10 @@ void tst_DialogBuild::failedBuildShowsItsReason_data()
 {
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<QString>("mentioned");
-    QTest::newRow("a folder where the package goes") << "out/site.vkpf/keep" << "site.vkpf";
-    QTest::newRow("a pipe in the source") << "src/pipe" << "pipe";
+    QTest::newRow("a folder where the package goes") << "out/site.vkpf/keep"
+                                                     << "site.vkpf";
+    QTest::newRow("a pipe in the source") << "src/pipe"
+                                          << "pipe";
 }
 
 void tst_DialogBuild::failedBuildShowsItsReason()

@@ -199,6 +199,14 @@ void tst_PackagerDlg::tabVisitsTheTabStopsInTemplateOrder()
                                "browseOutput", "archiveName"};
     QCOMPARE(visited, expected);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sourceFolder"));
+
+    // Shift+Tab walks the same stops backwards, through the date picker in one step.
+    QStringList backwards;
+    for (int step = 0; step < 10; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backwards.prepend(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(backwards, expected);
 }
 
 void tst_PackagerDlg::expiryBoxEnablesTheDatePicker()
@@ -225,7 +233,7 @@ void tst_PackagerDlg::tokenAndPasswordClicks()
     viewerPassword->setText(QStringLiteral("secret"));
     QTest::mouseClick(token, Qt::LeftButton);
     QCOMPARE(name->text(), prefix);
-    QCOMPARE(name->m_ProtectedEnd, m_Dialog->AuthorIdentifier().size());
+    QCOMPARE(name->ProtectedEnd(), m_Dialog->AuthorIdentifier().size());
     QVERIFY(!viewerPassword->isEnabled());
     QCOMPARE(viewerPassword->text(), QStringLiteral("secret"));
 
@@ -240,7 +248,7 @@ void tst_PackagerDlg::tokenAndPasswordClicks()
 
     QTest::mouseClick(password, Qt::LeftButton);
     QCOMPARE(name->text(), QString());
-    QCOMPARE(name->m_ProtectedEnd, -1);
+    QCOMPARE(name->ProtectedEnd(), -1);
     QVERIFY(viewerPassword->isEnabled());
     QCOMPARE(viewerPassword->text(), QStringLiteral("secret"));
 
