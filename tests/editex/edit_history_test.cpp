@@ -13,6 +13,7 @@
 #include "tests/editex/simulated_control.h"
 #include "ui/editex/delete_character_command.h"
 #include "ui/editex/delete_selection_command.h"
+#include "ui/editex/set_text_command.h"
 
 namespace vk {
 namespace {
@@ -242,6 +243,18 @@ TEST(DeleteSelectionCommandTest, UnknownPlacementRestoresTextButLeavesSelectionA
     // The owner's own caret after the write back (the end of the text), nothing set on top.
     EXPECT_EQ(owner.selection, (EditSelection{6, 6}));
     EXPECT_EQ(owner.scrolls.size(), scrolls);
+}
+
+TEST(SetTextCommandTest, ForAChangeAlreadyMadeSwapsWithTheTextGiven)
+{
+    MemoryEditOwner owner(u"new", {3, 3});
+    CSetTextCommand command(owner, u"old");
+    command.Undo();
+    EXPECT_EQ(owner.text, u"old");
+    EXPECT_EQ(owner.selection, (EditSelection{0, 3}));
+    command.Execute();
+    EXPECT_EQ(owner.text, u"new");
+    EXPECT_EQ(owner.selection, (EditSelection{0, 3}));
 }
 
 struct RefusedDeletionCase

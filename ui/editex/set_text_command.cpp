@@ -9,6 +9,11 @@ CSetTextCommand::CSetTextCommand(CEditExOwner &owner)
 {
 }
 
+CSetTextCommand::CSetTextCommand(CEditExOwner &owner, std::u16string textBefore)
+    : CEditExCommand(owner), m_Text(std::move(textBefore))
+{
+}
+
 void CSetTextCommand::Swap()
 {
     std::u16string shown = m_Owner->GetWindowText();

@@ -13,6 +13,8 @@ class CSetTextCommand final : public CEditExCommand
 public:
     // Captures the text before the change: build it before the new text is set.
     explicit CSetTextCommand(CEditExOwner &owner);
+    // For a change already made: textBefore is the text it replaced.
+    CSetTextCommand(CEditExOwner &owner, std::u16string textBefore);
 
     void Undo() override { Swap(); }
     void Execute() override { Swap(); }
