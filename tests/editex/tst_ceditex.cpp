@@ -84,6 +84,8 @@ private slots:
     void middleClickAndDropsLeaveTheHistoryInStep();
     void readOnlyFieldTakesNoEdits();
     void userEditsAreReportedOutsideChangesAreNot();
+    void windowKeysPassThrough_data();
+    void windowKeysPassThrough();
     void randomKeyPresses_data();
     void randomKeyPresses();
 };
@@ -120,6 +122,9 @@ void tst_CEditEx::keys_data()
     QTest::newRow("Ctrl+Shift+Z undoes too")
             << "" << 0 << 0 << -1 << clip << Typed("ab") + Keys({{Qt::Key_Z, kCtrlShift}}) << "a"
             << 1 << 1 << 1 << "" << 0 << 0 << clip;
+    QTest::newRow("Ctrl+Shift+Y redoes too")
+            << "" << 0 << 0 << -1 << clip << Typed("ab") + ctrlZ + Keys({{Qt::Key_Y, kCtrlShift}})
+            << "ab" << 2 << 2 << 2 << "a" << 1 << 1 << clip;
     QTest::newRow("space, full stop, hyphen, backslash refused")
             << "ab" << 2 << 2 << -1 << clip << Typed(" .-\\") << "ab" << 2 << 2 << 0 << "" << 0 << 0
             << clip;
@@ -548,8 +553,40 @@ void tst_CEditEx::userEditsAreReportedOutsideChangesAreNot()
     QCOMPARE(edited.count(), 4);
     QCOMPARE(edited.last().at(0).toString(), QStringLiteral("ab"));
     QVERIFY(field->isModified());
+    QVERIFY(!field->isUndoAvailable()); // QLineEdit's own history never holds anything
     field->SetWindowText("outside");
     QCOMPARE(edited.count(), 4);
+}
+
+void tst_CEditEx::windowKeysPassThrough_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << kNone << "\x1b";
+    QTest::newRow("F1") << int(Qt::Key_F1) << kNone << "";
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << Qt::KeyboardModifiers(Qt::AltModifier) << "f";
+    QTest::newRow("Ctrl+B") << int(Qt::Key_B) << kCtrl << "\x02";
+    QTest::newRow("Return") << int(Qt::Key_Return) << kNone << "\r";
+}
+
+// Keys the field does not use are left to the dialog (Escape closes it, Enter presses Build).
+void tst_CEditEx::windowKeysPassThrough()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+
+    auto field = ShownField("ab", 1, 1);
+    QVERIFY(field);
+    QSignalSpy returned(field.get(), &QLineEdit::returnPressed);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(field.get(), &press);
+    QVERIFY(!press.isAccepted());
+    QCOMPARE(returned.count(), key == Qt::Key_Return ? 1 : 0);
+    QCOMPARE(field->text(), QStringLiteral("ab"));
+    QVERIFY(!field->CanUndo());
 }
 
 void tst_CEditEx::randomKeyPresses_data()
