@@ -17,9 +17,6 @@ inline constexpr std::uint32_t kLocalExtraSize = 17;
 inline constexpr std::uint32_t kCentralExtraSize = 9;
 inline constexpr std::uint32_t kEncryptionHeaderSize = 12;
 
-// The longest entry name, in bytes.
-inline constexpr std::size_t kMaxEntryNameLength = 259;
-
 inline constexpr std::uint16_t kVersionMadeBy = 0x0B17; // host 11, version 2.3
 inline constexpr std::uint16_t kVersionNeeded = 20; // 2.0: deflate and traditional encryption
 inline constexpr std::uint16_t kFlagEncrypted = 0x0001;

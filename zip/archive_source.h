@@ -6,12 +6,9 @@
 #include <cstdint>
 
 #include "zip/archive_output.h"
+#include "zip/archive_writer.h"
 
 namespace vk {
-
-// The largest entry, in bytes: its data plus the encryption header must stay below 0xFFFFFFFF,
-// the value that would announce 64-bit sizes to a reader.
-inline constexpr std::uint64_t kMaxEntrySize = 0xFFFFFFFEu - 12;
 
 struct ArchiveSource
 {

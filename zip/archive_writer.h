@@ -22,8 +22,8 @@ inline constexpr ArchiveResult ArchiveOpenFailed = 0x200;
 // A record or data was not written in full, the compressor reported a fault, or the archive
 // would pass the 32-bit offsets of the format.
 inline constexpr ArchiveResult ArchiveWriteFailed = 0x400;
-// Null handle, empty or over-long name, null or empty memory source, an entry of more than
-// kMaxEntrySize bytes, or a 65536th entry.
+// Null handle, empty name or one over kMaxEntryNameLength bytes, null or empty memory source,
+// an entry of more than kMaxEntrySize bytes, or an entry beyond kMaxArchiveEntries.
 inline constexpr ArchiveResult ArchiveBadArgument = 0x10000;
 // The handle's kind tag is not kArchiveHandleKind.
 inline constexpr ArchiveResult ArchiveWrongHandle = 0x80000;
@@ -36,6 +36,13 @@ inline constexpr std::uint32_t kArchiveHandleKind = 2;
 
 // The most entries one archive holds (the end record counts them in 16 bits).
 inline constexpr std::size_t kMaxArchiveEntries = 65535;
+
+// The largest entry, in bytes: its data plus the 12-byte encryption header must stay below
+// 0xFFFFFFFF, the value that would announce 64-bit sizes to a reader.
+inline constexpr std::uint64_t kMaxEntrySize = 0xFFFFFFFEu - 12;
+
+// The longest entry name, in bytes.
+inline constexpr std::size_t kMaxEntryNameLength = 259;
 
 struct ArchiveWriter;
 

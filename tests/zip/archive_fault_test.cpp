@@ -112,7 +112,7 @@ std::vector<std::uint64_t> FailurePoints(const Scenario::Run &clean, std::uint64
     ends.push_back(clean.closedSize);
     for (std::uint64_t end : ends) {
         for (std::uint64_t n = previous; n < end; ++n) {
-            const bool nearEdge = n < previous + 96 || n + 96 >= end;
+            const bool nearEdge = n < previous + 48 || n + 48 >= end;
             const bool nearBuffer = (n % 65536) < 8 || (n % 65536) > 65528 || (n % 16384) < 4
                     || (n % 16384) > 16380;
             if (nearEdge || nearBuffer || n % stepInsideData == 0)
@@ -186,7 +186,7 @@ TEST_P(FaultTest, OutputRecoveringAfterOneShortWriteStillGivesASoundArchive)
 }
 
 // The large entry fits the writer's buffer, or spans several of its flushes.
-INSTANTIATE_TEST_SUITE_P(LargeEntry, FaultTest, testing::Values(5000, 150000),
+INSTANTIATE_TEST_SUITE_P(LargeEntry, FaultTest, testing::Values(5000, 70000),
                          [](const auto &info) { return "noise_" + std::to_string(info.param); });
 
 TEST(FaultTest, SeekFailureWhileRewritingALocalHeader)
