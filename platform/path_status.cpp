@@ -26,6 +26,14 @@ PathStatus StatPath(const std::string &path)
         status.kind = PathKind::RegularFile;
     else
         status.kind = PathKind::Special;
+    if (S_ISFIFO(st.st_mode))
+        status.specialKind = "FIFO";
+    else if (S_ISSOCK(st.st_mode))
+        status.specialKind = "socket";
+    else if (S_ISCHR(st.st_mode))
+        status.specialKind = "character device";
+    else if (S_ISBLK(st.st_mode))
+        status.specialKind = "block device";
     status.size = static_cast<std::uint64_t>(st.st_size);
     status.device = static_cast<std::uint64_t>(st.st_dev);
     status.inode = static_cast<std::uint64_t>(st.st_ino);

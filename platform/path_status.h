@@ -20,6 +20,7 @@ struct PathStatus
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     int error = 0; // errno of the failed stat
+    const char *specialKind = ""; // "FIFO", "socket", "character device" or "block device"
 };
 
 // Follows symbolic links, so a link to a folder is a folder and a dangling link is missing.

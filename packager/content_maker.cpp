@@ -1,0 +1,211 @@
+#include "packager/content_maker.h"
+
+#include <random>
+
+#include "packager/archive_name.h"
+#include "packager/content_index.h"
+#include "packager/request_validation.h"
+#include "platform/durable_file.h"
+#include "platform/path_status.h"
+
+namespace vk {
+namespace {
+
+std::string JoinPath(const std::string &folder, const std::string &name)
+{
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+FileKey KeyOf(const platform::PathStatus &status)
+{
+    return {status.device, status.inode};
+}
+
+std::string Hex(std::uint32_t value)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    return text;
+}
+
+} // namespace
+
+bool CContentMaker::Fail(std::string reason)
+{
+    if (m_Problems.empty())
+        m_Problems.push_back(reason);
+    m_FailureReason = "The package was not built: " + m_Problems.front();
+    if (m_Problems.size() > 1)
+        m_FailureReason += " (and " + std::to_string(m_Problems.size() - 1) + " more "
+                + (m_Problems.size() == 2 ? "problem" : "problems") + ")";
+    m_FailureReason += ".";
+    return false;
+}
+
+bool CContentMaker::Make(const BuildRequest &request)
+{
+    m_Expiry = request.Expires ? request.ExpiryDate : DateValue{};
+    m_TokenProtected = request.Protection;
+    m_ViewerPassword.clear();
+    if (request.Protection == 0)
+        m_ViewerPassword = request.ViewerPassword;
+    m_FailureReason.clear();
+    m_Problems.clear();
+    m_ReceiptProblem.clear();
+    m_ReceiptPath.clear();
+    m_Walk = {};
+
+    // Refused before anything is written: the name must make a file name here and on Windows,
+    // and the index record has room for 112 password bytes, which are never cut.
+    if (request.ArchiveName.empty())
+        return Fail(kNoArchiveNameText);
+    if (auto problem = ArchiveNameProblem(request.ArchiveName))
+        return Fail(*problem);
+    if (auto problem = ViewerPasswordProblem(m_ViewerPassword))
+        return Fail(*problem);
+
+    m_OutputFolder = request.OutputFolder;
+    m_ArchivePath = JoinPath(request.OutputFolder, request.ArchiveName + ".vkpf");
+    const bool ok = BuildArchive(request.SourceFolder, m_ArchivePath);
+    if (ok && request.Protection != 0)
+        WriteTokenReceipt();
+    return ok;
+}
+
+bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::string &archivePath)
+{
+    std::vector<FileKey> skip;
+    const platform::PathStatus existing = platform::StatPath(archivePath);
+    if (existing.kind == platform::PathKind::Folder || existing.kind == platform::PathKind::Special)
+        return Fail("cannot replace " + archivePath
+                    + ": something other than a file has that name");
+    // The older package of this name is replaced, not packed into its successor.
+    if (existing.kind == platform::PathKind::RegularFile)
+        skip.push_back(KeyOf(existing));
+
+    // A fresh name beside the final one: the rename at the end stays within one file system.
+    std::random_device random;
+    std::string tempPath;
+    for (int attempt = 0;; ++attempt) {
+        tempPath = JoinPath(m_OutputFolder, ".vkpf-" + Hex(random()) + ".tmp");
+        const int error = platform::CreateNewFile(tempPath);
+        if (error == 0)
+            break;
+        if (error != EEXIST || attempt == 100)
+            return Fail("cannot create a file in " + m_OutputFolder + ": "
+                        + platform::ErrorText(error));
+    }
+    const platform::PathStatus temp = platform::StatPath(tempPath);
+    skip.push_back(KeyOf(temp));
+
+    AddFolder(sourceFolder, skip);
+    bool ok = m_Walk.problems.empty();
+    if (!ok) {
+        m_Problems = m_Walk.problems;
+        Fail({});
+    } else {
+        ok = WriteArchive(tempPath);
+    }
+    if (ok) {
+        if (const int error = platform::SyncFile(tempPath))
+            ok = Fail("cannot write the package to disk in " + m_OutputFolder + ": "
+                      + platform::ErrorText(error));
+    }
+    if (ok) {
+        if (const int error = platform::ReplaceFile(tempPath, archivePath))
+            ok = Fail("cannot replace " + archivePath + ": " + platform::ErrorText(error));
+    }
+    if (!ok) {
+        (void)platform::RemoveFile(tempPath);
+        return false;
+    }
+    if (const int error = platform::SyncFolder(m_OutputFolder))
+        return Fail("the package " + archivePath
+                    + " may not survive a crash: " + platform::ErrorText(error));
+    return true;
+}
+
+void CContentMaker::AddFolder(const std::string &folder, const std::vector<FileKey> &skip)
+{
+    m_Walk = WalkSourceFolder(folder, skip);
+}
+
+bool CContentMaker::WriteArchive(const std::string &tempPath)
+{
+    ArchiveHandle *handle = m_OutputFactory
+            ? CreateArchiveOn(m_OutputFactory(tempPath), kArchivePassword, m_ArchiveOptions)
+            : CreateArchive(tempPath.c_str(), kArchivePassword, m_ArchiveOptions);
+    if (!handle)
+        return Fail("cannot create the package in " + m_OutputFolder);
+
+    const auto index = BuildContentIndex(m_Expiry, m_TokenProtected, m_ViewerPassword);
+    bool ok = index.has_value();
+    if (ok
+        && AddMemoryEntry(handle, kContentIndexName, index->area.data(), index->size) != ArchiveOk)
+        ok = Fail("cannot write the package in " + m_OutputFolder
+                  + ": writing failed (is the disk full?)");
+    if (ok && m_Progress)
+        m_Progress({0, m_Walk.files.size(), 0, m_Walk.totalBytes});
+    if (ok)
+        ok = AddFiles(handle);
+    // The writer is released by the close in every case; only a clean close makes a package.
+    const ArchiveResult closed = CloseArchive(handle);
+    if (ok && closed != ArchiveOk)
+        ok = Fail("cannot write the package in " + m_OutputFolder
+                  + ": finishing the archive failed (is the disk full?)");
+    return ok;
+}
+
+bool CContentMaker::AddFiles(ArchiveHandle *handle)
+{
+    BuildProgress progress{0, m_Walk.files.size(), 0, m_Walk.totalBytes};
+    for (const SourceFile &file : m_Walk.files) {
+        const std::string path = m_Walk.FullPath(file);
+        const ArchiveResult result = AddFileEntry(handle, file.entryName.c_str(), path.c_str());
+        switch (result) {
+        case ArchiveOk:
+            break;
+        case ArchiveOpenFailed: {
+            const int error = platform::ProbeReadable(path);
+            return Fail("cannot read " + file.entryName + ": "
+                        + (error == 0 ? std::string("it changed while the package was built")
+                                   : error == EINVAL ? std::string("it is no longer a file")
+                                                     : platform::ErrorText(error)));
+        }
+        case ArchiveSizeChanged:
+            return Fail(file.entryName + " changed size while it was packed; build again");
+        case ArchiveBadArgument:
+            return Fail(file.entryName
+                        + " is beyond what a package holds (name length, size "
+                          "or number of files)");
+        case ArchiveWriteFailed:
+            return Fail("cannot write the package in " + m_OutputFolder + " while adding "
+                        + file.entryName + " (is the disk full, or the archive over 4 GiB?)");
+        default:
+            return Fail("adding " + file.entryName + " failed with code " + Hex(result));
+        }
+        ++progress.filesDone;
+        progress.bytesDone += file.size;
+        if (m_Progress)
+            m_Progress(progress);
+    }
+    return true;
+}
+
+void CContentMaker::WriteTokenReceipt()
+{
+    m_ReceiptPath = m_ArchivePath.substr(0, m_ArchivePath.size() - 5) + ".txt";
+    const platform::PathStatus archive = platform::StatPath(m_ArchivePath);
+    int error = archive.error;
+    if (archive.kind == platform::PathKind::RegularFile)
+        error = platform::WriteWholeFile(m_ReceiptPath, std::to_string(archive.size));
+    if (error != 0)
+        m_ReceiptProblem = "The package was built, but its receipt " + m_ReceiptPath
+                + " was not written: " + platform::ErrorText(error) + ".";
+}
+
+} // namespace vk

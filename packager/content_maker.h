@@ -1,0 +1,90 @@
+// Turns one Build Request into one package: "<output>/<name>.vkpf", a ZIP archive encrypted with
+// the fixed archive password, whose first entry is the index record and whose other entries are
+// the files below the source folder; for token protection also the receipt "<output>/<name>.txt".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "packager/build_request.h"
+#include "packager/date_value.h"
+#include "packager/source_walk.h"
+#include "zip/archive_writer.h"
+
+namespace vk {
+
+struct BuildProgress
+{
+    std::size_t filesDone = 0;
+    std::size_t filesTotal = 0;
+    std::uint64_t bytesDone = 0;
+    std::uint64_t bytesTotal = 0;
+};
+
+class CContentMaker
+{
+public:
+    using ProgressCallback = std::function<void(const BuildProgress &)>;
+    // Creates the output the archive is written to; tests substitute outputs that fail on cue.
+    using OutputFactory = std::function<std::unique_ptr<ArchiveOutput>(const std::string &path)>;
+
+    CContentMaker() = default;
+    virtual ~CContentMaker() = default;
+
+    // Builds the package. True when the archive was written completely and now stands under its
+    // final name; false otherwise, with FailureReason() saying why. Nothing is written when the
+    // name or password is unusable or when any file below the source folder cannot be packed.
+    // The new archive is written under a temporary name beside the final one and renamed over
+    // it only once it is complete and on disk: a failed build leaves an older package as it was.
+    // The receipt does not decide the result; see ReceiptProblem().
+    [[nodiscard]] bool Make(const BuildRequest &request);
+
+    // After a failed Make: the first reason as a sentence a person can act on ("cannot read
+    // images/logo.png: permission denied"), with a count of the further problems.
+    [[nodiscard]] const std::string &FailureReason() const { return m_FailureReason; }
+    // Every problem the failed build found, one sentence each.
+    [[nodiscard]] const std::vector<std::string> &Problems() const { return m_Problems; }
+    // After a successful token-protected Make whose receipt could not be written: why.
+    [[nodiscard]] const std::string &ReceiptProblem() const { return m_ReceiptProblem; }
+
+    [[nodiscard]] const std::string &ArchivePath() const { return m_ArchivePath; }
+    [[nodiscard]] const std::string &ReceiptPath() const { return m_ReceiptPath; }
+
+    // Called after the index record and after every file, on the building thread.
+    void SetProgressCallback(ProgressCallback callback) { m_Progress = std::move(callback); }
+    void SetOutputFactory(OutputFactory factory) { m_OutputFactory = std::move(factory); }
+    void SetArchiveOptions(ArchiveOptions options) { m_ArchiveOptions = std::move(options); }
+
+private:
+    bool BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
+    // Walks `folder` below the source folder into m_Walk (see WalkSourceFolder).
+    void AddFolder(const std::string &folder, const std::vector<FileKey> &skip);
+    bool AddFiles(ArchiveHandle *handle);
+    bool WriteArchive(const std::string &tempPath);
+    void WriteTokenReceipt();
+    bool Fail(std::string reason);
+
+    DateValue m_Expiry;
+    std::int32_t m_TokenProtected = 0;
+    std::string m_ViewerPassword;
+
+    std::string m_ArchivePath;
+    std::string m_ReceiptPath;
+    std::string m_OutputFolder;
+    SourceWalk m_Walk;
+    std::string m_FailureReason;
+    std::vector<std::string> m_Problems;
+    std::string m_ReceiptProblem;
+
+    ProgressCallback m_Progress;
+    OutputFactory m_OutputFactory;
+    ArchiveOptions m_ArchiveOptions;
+};
+
+// The password every package is encrypted with; the viewer knows it, the author never sees it.
+inline constexpr const char *kArchivePassword = "quorin8352";
+
+} // namespace vk

@@ -1,0 +1,132 @@
+#include "packager/source_walk.h"
+
+#include <algorithm>
+
+#include "platform/folder_listing.h"
+#include "platform/path_status.h"
+
+namespace vk {
+namespace {
+
+// Limits of the package format: entry names of 259 bytes, 32-bit sizes, 16-bit entry counts of
+// which the index record takes one.
+constexpr std::size_t kMaxEntryNameBytes = 259;
+constexpr std::uint64_t kMaxEntrySize = 0xFFFFFFFFu;
+constexpr std::size_t kMaxFiles = 65535 - 1;
+
+class Walker
+{
+public:
+    Walker(SourceWalk &walk, const std::vector<FileKey> &skip) : m_Walk(walk), m_Skip(skip) { }
+
+    void WalkFolder(const std::string &folder, const std::string &shownName)
+    {
+        std::vector<std::string> names;
+        if (const int error = platform::ListFolder(folder, names)) {
+            m_Walk.problems.push_back("cannot list " + shownName + ": "
+                                      + platform::ErrorText(error));
+            return;
+        }
+        for (const std::string &name : names) {
+            const std::string path = folder + name;
+            const std::string entryName = path.substr(m_Walk.base.size());
+            const platform::PathStatus status = platform::StatPath(path);
+            switch (status.kind) {
+            case platform::PathKind::Folder:
+                WalkSubfolder(path, entryName, status);
+                break;
+            case platform::PathKind::RegularFile:
+                AddFile(path, entryName, status);
+                break;
+            case platform::PathKind::Special:
+                m_Walk.problems.push_back(entryName + " is a " + status.specialKind
+                                          + ", not a file; it cannot be packed");
+                break;
+            case platform::PathKind::Missing:
+                m_Walk.problems.push_back("cannot read " + entryName + ": "
+                                          + platform::ErrorText(status.error));
+                break;
+            }
+        }
+    }
+
+    void EnterRoot(const platform::PathStatus &root) { m_Ancestors.push_back(Key(root)); }
+
+private:
+    static FileKey Key(const platform::PathStatus &status) { return {status.device, status.inode}; }
+
+    void WalkSubfolder(const std::string &path, const std::string &entryName,
+                       const platform::PathStatus &status)
+    {
+        const FileKey key = Key(status);
+        // A link back to a folder on the current path would nest the package in itself forever.
+        if (std::find(m_Ancestors.begin(), m_Ancestors.end(), key) != m_Ancestors.end())
+            return;
+        m_Ancestors.push_back(key);
+        WalkFolder(path + "/", entryName);
+        m_Ancestors.pop_back();
+    }
+
+    void AddFile(const std::string &path, const std::string &entryName,
+                 const platform::PathStatus &status)
+    {
+        if (std::find(m_Skip.begin(), m_Skip.end(), Key(status)) != m_Skip.end())
+            return;
+        if (entryName.find('\\') != std::string::npos) {
+            m_Walk.problems.push_back(entryName
+                                      + ": the name holds a backslash, which a package reads as "
+                                        "a folder separator; rename the file");
+            return;
+        }
+        if (entryName.size() > kMaxEntryNameBytes) {
+            m_Walk.problems.push_back(entryName + ": the path is "
+                                      + std::to_string(entryName.size())
+                                      + " bytes long; a package holds paths of at most "
+                                      + std::to_string(kMaxEntryNameBytes) + " bytes");
+            return;
+        }
+        if (status.size > kMaxEntrySize) {
+            m_Walk.problems.push_back(entryName + " is " + std::to_string(status.size)
+                                      + " bytes; a package holds files under 4 GiB only");
+            return;
+        }
+        if (const int error = platform::ProbeReadable(path)) {
+            m_Walk.problems.push_back("cannot read " + entryName + ": "
+                                      + platform::ErrorText(error));
+            return;
+        }
+        m_Walk.files.push_back({entryName, status.size});
+        m_Walk.totalBytes += status.size;
+    }
+
+    SourceWalk &m_Walk;
+    const std::vector<FileKey> &m_Skip;
+    std::vector<FileKey> m_Ancestors;
+};
+
+} // namespace
+
+SourceWalk WalkSourceFolder(const std::string &sourceFolder, const std::vector<FileKey> &skip)
+{
+    SourceWalk walk;
+    walk.base = sourceFolder;
+    if (walk.base.empty() || walk.base.back() != '/')
+        walk.base += '/';
+    const platform::PathStatus root = platform::StatPath(walk.base);
+    if (root.kind != platform::PathKind::Folder) {
+        walk.problems.push_back("cannot list the source folder " + sourceFolder + ": "
+                                + (root.kind == platform::PathKind::Missing
+                                           ? platform::ErrorText(root.error)
+                                           : std::string("not a folder")));
+        return walk;
+    }
+    Walker walker(walk, skip);
+    walker.EnterRoot(root);
+    walker.WalkFolder(walk.base, sourceFolder);
+    if (walk.files.size() > kMaxFiles)
+        walk.problems.push_back("the source folder holds " + std::to_string(walk.files.size())
+                                + " files; a package holds at most " + std::to_string(kMaxFiles));
+    return walk;
+}
+
+} // namespace vk

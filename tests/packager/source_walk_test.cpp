@@ -1,0 +1,280 @@
+#include "packager/source_walk.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "packager/temp_tree.h"
+
+namespace vk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempTree;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+std::vector<std::string> Names(const SourceWalk &walk)
+{
+    std::vector<std::string> names;
+    for (const SourceFile &file : walk.files)
+        names.push_back(file.entryName);
+    return names;
+}
+
+// The order a package must follow, found independently of the walk under test: every folder's
+// entries as std::filesystem lists them, a subfolder completely before its next sibling.
+void ListingOrder(const fs::path &folder, const std::string &prefix, std::vector<std::string> &out)
+{
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+        const std::string name = prefix + entry.path().filename().string();
+        if (entry.is_directory())
+            ListingOrder(entry.path(), name + "/", out);
+        else
+            out.push_back(name);
+    }
+}
+
+TEST(SourceWalkTest, FollowsTheListingOrderDepthFirst)
+{
+    TempTree tree("walk_order");
+    // Enough names that any sorting, or breadth-first order, would show.
+    for (const char *name :
+         {"zeta.html", "alpha.css", ".hidden", "mid/b.txt", "mid/a.txt", "mid/deep/x.bin",
+          "mid/deep/.dot", "Beta.JS", "0first", "empty/inner/"})
+        std::string(name).ends_with("/") ? tree.Folder(name) : tree.Write(name, name);
+    for (int i = 0; i < 40; ++i)
+        tree.Write("many/f" + std::to_string(i * 7919 % 101), "x");
+
+    const SourceWalk walk = WalkSourceFolder(tree.Path(), {});
+    EXPECT_TRUE(walk.problems.empty());
+    std::vector<std::string> expected;
+    ListingOrder(tree.Path(), "", expected);
+    EXPECT_EQ(Names(walk), expected);
+    EXPECT_THAT(Names(walk), testing::Contains(".hidden"));
+    EXPECT_THAT(Names(walk), testing::Contains("mid/deep/.dot"));
+    EXPECT_THAT(Names(walk), testing::Not(testing::Contains("empty")));
+}
+
+TEST(SourceWalkTest, TrailingSlashGivesTheSameNames)
+{
+    TempTree tree("walk_slash");
+    tree.Write("index.html", "i");
+    tree.Write("images/logo.png", "png");
+    const SourceWalk plain = WalkSourceFolder(tree.Path(), {});
+    const SourceWalk slashed = WalkSourceFolder(tree.Path() + "/", {});
+    const SourceWalk doubled = WalkSourceFolder(tree.Path() + "//", {});
+    EXPECT_THAT(Names(plain), testing::UnorderedElementsAre("index.html", "images/logo.png"));
+    EXPECT_EQ(Names(slashed), Names(plain));
+    EXPECT_EQ(Names(doubled), Names(plain));
+    EXPECT_EQ(plain.FullPath(plain.files[0]), tree.Path() + "/" + plain.files[0].entryName);
+}
+
+TEST(SourceWalkTest, EmptySourceHoldsNothing)
+{
+    TempTree tree("walk_empty");
+    tree.Folder("a/b/c");
+    tree.Folder("d");
+    const SourceWalk walk = WalkSourceFolder(tree.Path(), {});
+    EXPECT_TRUE(walk.files.empty());
+    EXPECT_TRUE(walk.problems.empty());
+    EXPECT_EQ(walk.totalBytes, 0u);
+
+    const SourceWalk missing = WalkSourceFolder(tree.Path("nowhere"), {});
+    EXPECT_TRUE(missing.files.empty());
+    EXPECT_THAT(missing.problems,
+                ElementsAre("cannot list the source folder " + tree.Path("nowhere")
+                            + ": no such file or directory"));
+}
+
+TEST(SourceWalkTest, CountsBytes)
+{
+    TempTree tree("walk_bytes");
+    tree.Write("a", std::string(1000, 'a'));
+    tree.Write("b/c", std::string(24, 'c'));
+    EXPECT_EQ(WalkSourceFolder(tree.Path(), {}).totalBytes, 1024u);
+}
+
+TEST(SourceWalkTest, LinkLoopsEndAndOtherFolderLinksAreWalked)
+{
+    TempTree tree("walk_links");
+    tree.Write("site/page.html", "p");
+    tree.Write("site/sub/deeper/file.txt", "f");
+    tree.Write("shared/common.css", "c");
+    fs::create_directory_symlink("..", tree.Path("site/sub/deeper/up"));
+    fs::create_directory_symlink(tree.Path("site"), tree.Path("site/sub/self"));
+    fs::create_directory_symlink("../shared", tree.Path("site/linked"));
+    fs::create_symlink("page.html", tree.Path("site/alias.html"));
+
+    const SourceWalk walk = WalkSourceFolder(tree.Path("site"), {});
+    EXPECT_TRUE(walk.problems.empty());
+    EXPECT_THAT(Names(walk),
+                testing::UnorderedElementsAre("page.html", "sub/deeper/file.txt",
+                                              "linked/common.css", "alias.html"));
+}
+
+TEST(SourceWalkTest, SkipsTheFilesItIsToldTo)
+{
+    TempTree tree("walk_skip");
+    tree.Write("keep.txt", "k");
+    tree.Write("out/site.vkpf", "old package");
+    tree.Write("out/site.txt", "11");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(tree.Path("out/site.vkpf").c_str(), &st), 0);
+    const SourceWalk walk =
+            WalkSourceFolder(tree.Path(), {{static_cast<std::uint64_t>(st.st_dev), st.st_ino}});
+    EXPECT_THAT(Names(walk), testing::UnorderedElementsAre("keep.txt", "out/site.txt"));
+}
+
+struct ProblemCase
+{
+    const char *name;
+    void (*make)(const TempTree &);
+    const char *expected;
+};
+
+class SourceWalkProblemTest : public testing::TestWithParam<ProblemCase>
+{
+};
+
+// Every one of these is a file the package would silently lack; the walk must name it. None of
+// them may be opened: a FIFO would block the walk forever.
+TEST_P(SourceWalkProblemTest, NamesTheFileAndTheReason)
+{
+    TempTree tree("walk_problem");
+    tree.Write("fine.txt", "ok");
+    GetParam().make(tree);
+    const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
+    ASSERT_EQ(walk.problems.size(), 1u) << testing::PrintToString(walk.problems);
+    EXPECT_EQ(walk.problems[0], GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Cases, SourceWalkProblemTest,
+        testing::Values(
+                ProblemCase{"fifo",
+                            [](const TempTree &t) {
+                                t.Folder("src/media");
+                                ASSERT_EQ(::mkfifo(t.Path("src/media/pipe").c_str(), 0644), 0);
+                            },
+                            "media/pipe is a FIFO, not a file; it cannot be packed"},
+                ProblemCase{"socket",
+                            [](const TempTree &t) {
+                                t.Folder("src");
+                                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                                sockaddr_un address{};
+                                address.sun_family = AF_UNIX;
+                                const std::string path = t.Path("src/sock");
+                                ASSERT_LT(path.size(), sizeof address.sun_path);
+                                path.copy(address.sun_path, path.size());
+                                ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address),
+                                                 sizeof address),
+                                          0);
+                                ::close(fd);
+                            },
+                            "sock is a socket, not a file; it cannot be packed"},
+                ProblemCase{"device_behind_a_link",
+                            [](const TempTree &t) {
+                                t.Folder("src");
+                                fs::create_symlink("/dev/null", t.Path("src/null"));
+                            },
+                            "null is a character device, not a file; it cannot be packed"},
+                ProblemCase{"dangling_link",
+                            [](const TempTree &t) {
+                                t.Folder("src/img");
+                                fs::create_symlink("gone.png", t.Path("src/img/logo.png"));
+                            },
+                            "cannot read img/logo.png: no such file or directory"},
+                ProblemCase{"backslash_in_name",
+                            [](const TempTree &t) { t.Write("src/a\\b.txt", "x"); },
+                            "a\\b.txt: the name holds a backslash, which a package reads as a "
+                            "folder separator; rename the file"},
+                ProblemCase{"backslash_in_folder_name",
+                            [](const TempTree &t) { t.Write("src/x\\y/b.txt", "x"); },
+                            "x\\y/b.txt: the name holds a backslash, which a package reads as "
+                            "a folder separator; rename the file"}),
+        [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SourceWalkTest, NameOf259BytesIsFineAnd260IsNot)
+{
+    TempTree tree("walk_long");
+    const std::string folder(200, 'd');
+    tree.Write("src/" + folder + "/" + std::string(58, 'f'), "x"); // 259 bytes
+    tree.Write("src/" + folder + "/" + std::string(59, 'g'), "x"); // 260 bytes
+    const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
+    ASSERT_EQ(walk.files.size(), 1u);
+    EXPECT_EQ(walk.files[0].entryName.size(), 259u);
+    ASSERT_EQ(walk.problems.size(), 1u);
+    EXPECT_THAT(walk.problems[0],
+                HasSubstr("the path is 260 bytes long; a package holds paths of at most 259"));
+}
+
+TEST(SourceWalkTest, CollectsEveryProblem)
+{
+    TempTree tree("walk_all");
+    tree.Write("src/good.txt", "g");
+    ASSERT_EQ(::mkfifo(tree.Path("src/p1").c_str(), 0644), 0);
+    tree.Folder("src/sub");
+    ASSERT_EQ(::mkfifo(tree.Path("src/sub/p2").c_str(), 0644), 0);
+    const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
+    EXPECT_THAT(Names(walk), ElementsAre("good.txt"));
+    EXPECT_EQ(walk.problems.size(), 2u);
+}
+
+// Runs `body` in a child process as the unprivileged user 65534 when the test runs as root (as CI
+// does: root reads every file whatever its mode). Returns the child's exit status.
+template <typename Body>
+int AsOtherUser(Body body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
+                || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(99);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+TEST(SourceWalkTest, UnreadableFilesAndFoldersAreProblems)
+{
+    TempTree tree("walk_unreadable");
+    ::chmod(tree.Path().c_str(), 0755);
+    tree.Write("src/open.txt", "o");
+    tree.Write("src/secret.txt", "s");
+    tree.Write("src/locked/inside.txt", "i");
+    ::chmod(tree.Path("src").c_str(), 0755);
+    ::chmod(tree.Path("src/open.txt").c_str(), 0644);
+    ::chmod(tree.Path("src/secret.txt").c_str(), 0600);
+    ::chmod(tree.Path("src/locked").c_str(), 0700);
+    const std::string src = tree.Path("src");
+    const int status = AsOtherUser([&] {
+        const SourceWalk walk = WalkSourceFolder(src, {});
+        const bool right = walk.files.size() == 1 && walk.files[0].entryName == "open.txt"
+                && walk.problems.size() == 2;
+        bool named = true;
+        for (const std::string &problem : walk.problems)
+            named = named
+                    && (problem == "cannot read secret.txt: permission denied"
+                        || problem == "cannot list locked: permission denied");
+        return right && named ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
+} // namespace vk
