@@ -13,13 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "packager/temp_tree.h"
+#include "packager/source_tree.h"
 
 namespace vk {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempTree;
+using test::SourceTree;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -46,7 +46,7 @@ void ListingOrder(const fs::path &folder, const std::string &prefix, std::vector
 
 TEST(SourceWalkTest, FollowsTheListingOrderDepthFirst)
 {
-    TempTree tree("walk_order");
+    SourceTree tree("walk_order");
     // Enough names that any sorting, or breadth-first order, would show.
     for (const char *name :
          {"zeta.html", "alpha.css", ".hidden", "mid/b.txt", "mid/a.txt", "mid/deep/x.bin",
@@ -67,7 +67,7 @@ TEST(SourceWalkTest, FollowsTheListingOrderDepthFirst)
 
 TEST(SourceWalkTest, TrailingSlashGivesTheSameNames)
 {
-    TempTree tree("walk_slash");
+    SourceTree tree("walk_slash");
     tree.Write("index.html", "i");
     tree.Write("images/logo.png", "png");
     const SourceWalk plain = WalkSourceFolder(tree.Path(), {});
@@ -81,7 +81,7 @@ TEST(SourceWalkTest, TrailingSlashGivesTheSameNames)
 
 TEST(SourceWalkTest, EmptySourceHoldsNothing)
 {
-    TempTree tree("walk_empty");
+    SourceTree tree("walk_empty");
     tree.Folder("a/b/c");
     tree.Folder("d");
     const SourceWalk walk = WalkSourceFolder(tree.Path(), {});
@@ -98,7 +98,7 @@ TEST(SourceWalkTest, EmptySourceHoldsNothing)
 
 TEST(SourceWalkTest, CountsBytes)
 {
-    TempTree tree("walk_bytes");
+    SourceTree tree("walk_bytes");
     tree.Write("a", std::string(1000, 'a'));
     tree.Write("b/c", std::string(24, 'c'));
     EXPECT_EQ(WalkSourceFolder(tree.Path(), {}).totalBytes, 1024u);
@@ -106,7 +106,7 @@ TEST(SourceWalkTest, CountsBytes)
 
 TEST(SourceWalkTest, LinkLoopsEndAndOtherFolderLinksAreWalked)
 {
-    TempTree tree("walk_links");
+    SourceTree tree("walk_links");
     tree.Write("site/page.html", "p");
     tree.Write("site/sub/deeper/file.txt", "f");
     tree.Write("shared/common.css", "c");
@@ -124,7 +124,7 @@ TEST(SourceWalkTest, LinkLoopsEndAndOtherFolderLinksAreWalked)
 
 TEST(SourceWalkTest, SkipsTheFilesItIsToldTo)
 {
-    TempTree tree("walk_skip");
+    SourceTree tree("walk_skip");
     tree.Write("keep.txt", "k");
     tree.Write("out/site.vkpf", "old package");
     tree.Write("out/site.txt", "11");
@@ -140,7 +140,7 @@ TEST(SourceWalkTest, SkipsTheFilesItIsToldTo)
 struct ProblemCase
 {
     const char *name;
-    void (*make)(const TempTree &);
+    void (*make)(const SourceTree &);
     const char *expected;
 };
 
@@ -152,7 +152,7 @@ class SourceWalkProblemTest : public testing::TestWithParam<ProblemCase>
 // them may be opened: a FIFO would block the walk forever.
 TEST_P(SourceWalkProblemTest, NamesTheFileAndTheReason)
 {
-    TempTree tree("walk_problem");
+    SourceTree tree("walk_problem");
     tree.Write("fine.txt", "ok");
     GetParam().make(tree);
     const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
@@ -164,13 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
         Cases, SourceWalkProblemTest,
         testing::Values(
                 ProblemCase{"fifo",
-                            [](const TempTree &t) {
+                            [](const SourceTree &t) {
                                 t.Folder("src/media");
                                 ASSERT_EQ(::mkfifo(t.Path("src/media/pipe").c_str(), 0644), 0);
                             },
                             "media/pipe is a FIFO, not a file; it cannot be packed"},
                 ProblemCase{"socket",
-                            [](const TempTree &t) {
+                            [](const SourceTree &t) {
                                 t.Folder("src");
                                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
                                 sockaddr_un address{};
@@ -185,30 +185,30 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             "sock is a socket, not a file; it cannot be packed"},
                 ProblemCase{"device_behind_a_link",
-                            [](const TempTree &t) {
+                            [](const SourceTree &t) {
                                 t.Folder("src");
                                 fs::create_symlink("/dev/null", t.Path("src/null"));
                             },
                             "null is a character device, not a file; it cannot be packed"},
                 ProblemCase{"dangling_link",
-                            [](const TempTree &t) {
+                            [](const SourceTree &t) {
                                 t.Folder("src/img");
                                 fs::create_symlink("gone.png", t.Path("src/img/logo.png"));
                             },
                             "cannot read img/logo.png: no such file or directory"},
                 ProblemCase{"backslash_in_name",
-                            [](const TempTree &t) { t.Write("src/a\\b.txt", "x"); },
+                            [](const SourceTree &t) { t.Write("src/a\\b.txt", "x"); },
                             "a\\b.txt: the name holds a backslash, which a package reads as a "
                             "folder separator; rename the file"},
                 ProblemCase{"backslash_in_folder_name",
-                            [](const TempTree &t) { t.Write("src/x\\y/b.txt", "x"); },
+                            [](const SourceTree &t) { t.Write("src/x\\y/b.txt", "x"); },
                             "x\\y/b.txt: the name holds a backslash, which a package reads as "
                             "a folder separator; rename the file"}),
         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SourceWalkTest, NameOf259BytesIsFineAnd260IsNot)
 {
-    TempTree tree("walk_long");
+    SourceTree tree("walk_long");
     const std::string folder(200, 'd');
     tree.Write("src/" + folder + "/" + std::string(58, 'f'), "x"); // 259 bytes
     tree.Write("src/" + folder + "/" + std::string(59, 'g'), "x"); // 260 bytes
@@ -222,7 +222,7 @@ TEST(SourceWalkTest, NameOf259BytesIsFineAnd260IsNot)
 
 TEST(SourceWalkTest, CollectsEveryProblem)
 {
-    TempTree tree("walk_all");
+    SourceTree tree("walk_all");
     tree.Write("src/good.txt", "g");
     ASSERT_EQ(::mkfifo(tree.Path("src/p1").c_str(), 0644), 0);
     tree.Folder("src/sub");
@@ -252,7 +252,7 @@ int AsOtherUser(Body body)
 
 TEST(SourceWalkTest, UnreadableFilesAndFoldersAreProblems)
 {
-    TempTree tree("walk_unreadable");
+    SourceTree tree("walk_unreadable");
     ::chmod(tree.Path().c_str(), 0755);
     tree.Write("src/open.txt", "o");
     tree.Write("src/secret.txt", "s");

@@ -1,4 +1,4 @@
-// A folder tree under the test's temporary directory, removed again at the end of the test.
+// A source folder tree under the test's temporary directory, removed again at the end of the test.
 #pragma once
 
 #include <filesystem>
@@ -10,10 +10,10 @@
 
 namespace vk::test {
 
-class TempTree
+class SourceTree
 {
 public:
-    explicit TempTree(std::string_view tag)
+    explicit SourceTree(std::string_view tag)
     {
         static int counter = 0;
         m_Root = std::filesystem::path(::testing::TempDir())
@@ -22,7 +22,7 @@ public:
         std::filesystem::remove_all(m_Root);
         std::filesystem::create_directories(m_Root);
     }
-    ~TempTree()
+    ~SourceTree()
     {
         std::error_code ignored;
         // Restore permissions a test took away, so that everything can be removed.
@@ -34,8 +34,8 @@ public:
                                              std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(m_Root, ignored);
     }
-    TempTree(const TempTree &) = delete;
-    TempTree &operator=(const TempTree &) = delete;
+    SourceTree(const SourceTree &) = delete;
+    SourceTree &operator=(const SourceTree &) = delete;
 
     [[nodiscard]] std::string Path(std::string_view relative = {}) const
     {

@@ -1,0 +1,458 @@
+#include "packager/content_maker.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "memory_output.h"
+#include "packager/content_index.h"
+#include "packager/source_tree.h"
+#include "zip_parse.h"
+
+namespace vk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SourceTree;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+std::set<std::string> FolderNames(const std::string &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A package read back: its entry names in order and every entry's content.
+struct Unpacked
+{
+    std::vector<std::string> names;
+    std::vector<test::Bytes> contents;
+};
+
+Unpacked Unpack(const std::string &path)
+{
+    Unpacked unpacked;
+    const test::Bytes bytes = test::ReadWholeFile(path);
+    test::ParsedArchive archive;
+    std::string error;
+    EXPECT_TRUE(test::ParseArchive(bytes, archive, error)) << error;
+    for (const test::ParsedEntry &entry : archive.entries) {
+        test::Bytes content;
+        EXPECT_TRUE(test::ExtractEntry(bytes, entry, kArchivePassword, content, error))
+                << entry.central.name << ": " << error;
+        unpacked.names.push_back(entry.central.name);
+        unpacked.contents.push_back(std::move(content));
+    }
+    return unpacked;
+}
+
+std::string Text(const test::Bytes &bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+class ContentMakerTest : public testing::Test
+{
+protected:
+    ContentMakerTest() : m_Tree("maker")
+    {
+        m_Tree.Folder("out");
+        m_Tree.Folder("src");
+    }
+
+    BuildRequest Request(std::string name = "site") const
+    {
+        BuildRequest request;
+        request.SourceFolder = m_Tree.Path("src");
+        request.OutputFolder = m_Tree.Path("out");
+        request.ArchiveName = std::move(name);
+        request.ViewerPassword = "viewer";
+        return request;
+    }
+
+    std::string Out(std::string_view name) const { return m_Tree.Path("out/" + std::string(name)); }
+
+    SourceTree m_Tree;
+};
+
+TEST_F(ContentMakerTest, PacksTheIndexFirstThenEveryFileInWalkOrder)
+{
+    m_Tree.Write("src/index.html", "<html>home</html>");
+    m_Tree.Write("src/images/logo.png", std::string(3000, 'L'));
+    m_Tree.Write("src/.htaccess", "deny");
+    m_Tree.Write("src/docs/a/b/deep.txt", "deep");
+    m_Tree.Write("src/bundle.zip", "not really a zip");
+    m_Tree.Folder("src/empty");
+
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    EXPECT_EQ(maker.ArchivePath(), Out("site.vkpf"));
+    EXPECT_TRUE(maker.FailureReason().empty());
+
+    const SourceWalk walk = WalkSourceFolder(m_Tree.Path("src"), {});
+    std::vector<std::string> expected{kContentIndexName};
+    for (const SourceFile &file : walk.files)
+        expected.push_back(file.entryName);
+    const Unpacked unpacked = Unpack(maker.ArchivePath());
+    EXPECT_EQ(unpacked.names, expected);
+    for (std::size_t i = 1; i < unpacked.names.size(); ++i)
+        EXPECT_EQ(unpacked.contents[i],
+                  test::ReadWholeFile(m_Tree.Path("src/" + unpacked.names[i])))
+                << unpacked.names[i];
+
+    const test::Bytes index = unpacked.contents[0];
+    ASSERT_EQ(index.size(), 22u);
+    EXPECT_EQ(Text(test::Bytes(index.begin() + 16, index.end())), "viewer");
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
+}
+
+TEST_F(ContentMakerTest, EmptySourceGivesOnlyTheIndex)
+{
+    m_Tree.Folder("src/a/b");
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    EXPECT_THAT(Unpack(maker.ArchivePath()).names, ElementsAre(kContentIndexName));
+}
+
+TEST_F(ContentMakerTest, IndexRecordFollowsProtectionAndExpiry)
+{
+    struct Case
+    {
+        const char *name;
+        std::int32_t protection;
+        std::int32_t expires;
+        test::Bytes expected;
+    };
+    const test::Bytes afternoon{0x55, 0x55, 0x55, 0x55, 0x53, 0xAA, 0xE6, 0x40};
+    const Case cases[] = {
+            {"token_never", 1, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},
+            {"token_expiring",
+             1,
+             1,
+             {0x55, 0x55, 0x55, 0x55, 0x53, 0xAA, 0xE6, 0x40, 0, 0, 0, 0, 1, 0, 0, 0}},
+            {"password_never", 0, 0, {0, 0, 0, 0, 0, 0,   0,   0,   0,   0,   0,
+                                      0, 0, 0, 0, 0, 'v', 'i', 'e', 'w', 'e', 'r'}},
+    };
+    for (const Case &c : cases) {
+        BuildRequest request = Request(c.name);
+        request.Protection = c.protection;
+        request.Expires = c.expires;
+        // A date is given even when expiry is off: it must not reach the record then.
+        request.ExpiryDate = MakeDateValue({2027, 1, 31, 14, 30, 0});
+        CContentMaker maker;
+        ASSERT_TRUE(maker.Make(request)) << maker.FailureReason();
+        EXPECT_EQ(Unpack(maker.ArchivePath()).contents.at(0), c.expected) << c.name;
+    }
+}
+
+TEST_F(ContentMakerTest, TokenBuildWritesTheSizeAsReceipt)
+{
+    m_Tree.Write("src/page.html", "token page");
+    BuildRequest request = Request("author_site");
+    request.Protection = 1;
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(request)) << maker.FailureReason();
+    EXPECT_EQ(maker.ReceiptPath(), Out("author_site.txt"));
+    EXPECT_TRUE(maker.ReceiptProblem().empty());
+    EXPECT_EQ(Text(test::ReadWholeFile(maker.ReceiptPath())),
+              std::to_string(fs::file_size(maker.ArchivePath())));
+    // The viewer password given with token protection is never stored.
+    EXPECT_EQ(Unpack(maker.ArchivePath()).contents.at(0).size(), 16u);
+}
+
+TEST_F(ContentMakerTest, ReceiptOfA987ByteArchiveIsThreeDigits)
+{
+    // A stored entry adds exactly its size: measure the archive around an empty one, then fill
+    // the file up to 987 bytes of archive.
+    m_Tree.Write("src/x.zip", "");
+    BuildRequest request = Request("t");
+    request.Protection = 1;
+    CContentMaker first;
+    ASSERT_TRUE(first.Make(request)) << first.FailureReason();
+    const auto base = fs::file_size(first.ArchivePath());
+    ASSERT_LT(base, 987u);
+    m_Tree.Write("src/x.zip", std::string(987 - base, 'z'));
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(request)) << maker.FailureReason();
+    ASSERT_EQ(fs::file_size(maker.ArchivePath()), 987u);
+    EXPECT_EQ(Text(test::ReadWholeFile(Out("t.txt"))), "987");
+}
+
+TEST_F(ContentMakerTest, PasswordBuildLeavesAnOlderReceiptAlone)
+{
+    m_Tree.Write("out/site.txt", "older receipt");
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    EXPECT_TRUE(maker.ReceiptPath().empty());
+    EXPECT_EQ(Text(test::ReadWholeFile(Out("site.txt"))), "older receipt");
+}
+
+TEST_F(ContentMakerTest, UnwritableReceiptIsReported)
+{
+    m_Tree.Folder("out/site.txt"); // a folder in the receipt's way
+    BuildRequest request = Request();
+    request.Protection = 1;
+    CContentMaker maker;
+    EXPECT_TRUE(maker.Make(request));
+    EXPECT_EQ(maker.ReceiptProblem(),
+              "The package was built, but its receipt " + Out("site.txt")
+                      + " was not written: is a directory.");
+    EXPECT_TRUE(fs::is_regular_file(Out("site.vkpf")));
+}
+
+TEST_F(ContentMakerTest, RebuildReplacesThePackage)
+{
+    m_Tree.Write("src/a.txt", "first");
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    m_Tree.Write("src/b.txt", "second");
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    EXPECT_EQ(Unpack(Out("site.vkpf")).names.size(), 3u);
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
+}
+
+// A rebuild that fails at any point must leave the previous package byte for byte, and no
+// temporary file.
+class FailedRebuildTest : public ContentMakerTest
+{
+protected:
+    void SetUp() override
+    {
+        // Noise, so that the entry stays about as large as the file.
+        std::string noise(20000, '\0');
+        std::uint32_t x = 1;
+        for (char &c : noise) {
+            x = x * 1103515245u + 12345u;
+            c = static_cast<char>(x >> 23);
+        }
+        m_Tree.Write("src/index.html", noise);
+        m_Tree.Write("src/more.txt", "more");
+        CContentMaker maker;
+        ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+        m_Old = test::ReadWholeFile(Out("site.vkpf"));
+        m_Tree.Write("src/new.txt", "a file the failed build would have added");
+    }
+
+    void ExpectOldPackageKept() const
+    {
+        EXPECT_EQ(test::ReadWholeFile(Out("site.vkpf")), m_Old);
+        EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
+    }
+
+    test::Bytes m_Old;
+};
+
+TEST_F(FailedRebuildTest, OutputFailingAfterAnyNumberOfBytes)
+{
+    // How long the new archive is, written to memory from a build into another folder.
+    auto measured = std::make_shared<test::MemoryOutputState>();
+    {
+        m_Tree.Folder("measure");
+        BuildRequest request = Request();
+        request.OutputFolder = m_Tree.Path("measure");
+        CContentMaker maker;
+        maker.SetOutputFactory([&](const std::string &) {
+            return std::make_unique<test::MemoryOutput>(measured);
+        });
+        ASSERT_TRUE(maker.Make(request)) << maker.FailureReason();
+    }
+    const std::uint64_t size = measured->accepted;
+    ASSERT_GT(size, 20000u);
+    // In the index entry, in the first file, in its data, in the central directory, in the end
+    // record.
+    for (std::uint64_t failAfter :
+         {std::uint64_t{0}, std::uint64_t{40}, std::uint64_t{200}, size / 2, size - 60, size - 1}) {
+        auto state = std::make_shared<test::MemoryOutputState>();
+        state->failAfter = failAfter;
+        CContentMaker maker;
+        maker.SetOutputFactory(
+                [&](const std::string &) { return std::make_unique<test::MemoryOutput>(state); });
+        EXPECT_FALSE(maker.Make(Request())) << failAfter;
+        EXPECT_THAT(maker.FailureReason(), HasSubstr("cannot write the package in " + m_Tree.Path("out")))
+                << failAfter;
+        ExpectOldPackageKept();
+    }
+    auto state = std::make_shared<test::MemoryOutputState>();
+    state->failFinish = true;
+    CContentMaker maker;
+    maker.SetOutputFactory(
+            [&](const std::string &) { return std::make_unique<test::MemoryOutput>(state); });
+    EXPECT_FALSE(maker.Make(Request()));
+    ExpectOldPackageKept();
+}
+
+TEST_F(FailedRebuildTest, FileVanishingDuringTheBuild)
+{
+    CContentMaker maker;
+    const SourceWalk walk = WalkSourceFolder(m_Tree.Path("src"), {});
+    const std::string last = walk.files.back().entryName;
+    maker.SetProgressCallback([&](const BuildProgress &progress) {
+        if (progress.filesDone == 0)
+            fs::remove(m_Tree.Path("src/" + last));
+    });
+    EXPECT_FALSE(maker.Make(Request()));
+    EXPECT_EQ(maker.FailureReason(),
+              "The package was not built: cannot read " + last + ": no such file or directory.");
+    ExpectOldPackageKept();
+}
+
+TEST_F(FailedRebuildTest, SpecialFileInTheSourceIsNamedAndNeverOpened)
+{
+    ASSERT_EQ(::mkfifo(m_Tree.Path("src/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(m_Tree.Path("src/pipe2").c_str(), 0644), 0);
+    CContentMaker maker;
+    EXPECT_FALSE(maker.Make(Request())); // returns: nothing waits on the FIFOs
+    EXPECT_THAT(maker.Problems(),
+                testing::UnorderedElementsAre("pipe is a FIFO, not a file; it cannot be packed",
+                                              "pipe2 is a FIFO, not a file; it cannot be packed"));
+    EXPECT_THAT(maker.FailureReason(), HasSubstr("(and 1 more problem)."));
+    ExpectOldPackageKept();
+}
+
+TEST_F(FailedRebuildTest, UnreadableFileAsAnotherUser)
+{
+    // Root reads every file, so the build runs as user 65534 in a child process.
+    ::chmod(m_Tree.Path().c_str(), 0755);
+    ::chmod(m_Tree.Path("src").c_str(), 0755);
+    ::chmod(m_Tree.Path("out").c_str(), 0777);
+    ::chmod(Out("site.vkpf").c_str(), 0666);
+    for (const char *name : {"src/index.html", "src/more.txt"})
+        ::chmod(m_Tree.Path(name).c_str(), 0644);
+    ::chmod(m_Tree.Path("src/new.txt").c_str(), 0600);
+    const BuildRequest request = Request();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
+                || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(99);
+        CContentMaker maker;
+        const bool built = maker.Make(request);
+        ::_exit(!built
+                                && maker.FailureReason()
+                                        == "The package was not built: cannot read new.txt: "
+                                           "permission denied."
+                        ? 0
+                        : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ExpectOldPackageKept();
+}
+
+TEST_F(FailedRebuildTest, FolderInTheWayOfTheNewName)
+{
+    m_Tree.Folder("out/other.vkpf");
+    CContentMaker maker;
+    EXPECT_FALSE(maker.Make(Request("other")));
+    EXPECT_EQ(maker.FailureReason(),
+              "The package was not built: cannot replace " + Out("other.vkpf")
+                      + ": something other than a file has that name.");
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), (std::set<std::string>{"other.vkpf", "site.vkpf"}));
+}
+
+TEST_F(ContentMakerTest, UnusableNamesAndPasswordsAreRefusedBeforeWriting)
+{
+    struct Case
+    {
+        std::string name;
+        std::string password;
+        const char *reason;
+    };
+    const Case cases[] = {
+            {"a/b", "", "cannot contain \"/\""},
+            {"..", "", "cannot be \"..\""},
+            {"a?b", "", "cannot contain \"?\""},
+            {"x\ty", "", "control character 0x09"},
+            {"", "", "Enter the name of the archive file."},
+            {"site", std::string(113, 'p'), "113 bytes long; a package holds at most 112"},
+    };
+    for (const Case &c : cases) {
+        BuildRequest request = Request(c.name);
+        request.ViewerPassword = c.password;
+        CContentMaker maker;
+        EXPECT_FALSE(maker.Make(request)) << c.name;
+        EXPECT_THAT(maker.FailureReason(), HasSubstr(c.reason)) << c.name;
+        EXPECT_TRUE(FolderNames(m_Tree.Path("out")).empty()) << c.name;
+    }
+    BuildRequest longest = Request();
+    longest.ViewerPassword = std::string(112, 'p');
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(longest)) << maker.FailureReason();
+    EXPECT_EQ(Unpack(maker.ArchivePath()).contents.at(0).size(), 128u);
+}
+
+TEST_F(ContentMakerTest, OutputInsideSourceLeavesOutThePackageBeingWritten)
+{
+    m_Tree.Write("src/page.html", "page");
+    BuildRequest request = Request();
+    request.OutputFolder = m_Tree.Path("src/out");
+    request.Protection = 1;
+    m_Tree.Write("src/out/earlier.vkpf", "an earlier package");
+    CContentMaker first;
+    ASSERT_TRUE(first.Make(request)) << first.FailureReason();
+    CContentMaker second;
+    ASSERT_TRUE(second.Make(request)) << second.FailureReason();
+
+    const auto names = Unpack(second.ArchivePath()).names;
+    // The receipt of the first build is an ordinary file by then; the package itself, its older
+    // copy and its temporary file are not.
+    EXPECT_THAT(names,
+                testing::UnorderedElementsAre(kContentIndexName, "page.html", "out/earlier.vkpf",
+                                              "out/site.txt"));
+    EXPECT_EQ(FolderNames(m_Tree.Path("src/out")),
+              (std::set<std::string>{"earlier.vkpf", "site.vkpf", "site.txt"}));
+}
+
+TEST_F(ContentMakerTest, LinkLoopInTheSourceEnds)
+{
+    m_Tree.Write("src/sub/file.txt", "f");
+    fs::create_directory_symlink("..", m_Tree.Path("src/sub/loop"));
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    EXPECT_THAT(Unpack(maker.ArchivePath()).names, ElementsAre(kContentIndexName, "sub/file.txt"));
+}
+
+TEST_F(ContentMakerTest, ReportsProgressUpToTheTotals)
+{
+    m_Tree.Write("src/a", std::string(100, 'a'));
+    m_Tree.Write("src/b/c", std::string(50, 'c'));
+    std::vector<BuildProgress> calls;
+    CContentMaker maker;
+    maker.SetProgressCallback([&](const BuildProgress &p) { calls.push_back(p); });
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls.front().filesDone, 0u);
+    EXPECT_EQ(calls.back().filesDone, 2u);
+    EXPECT_EQ(calls.back().filesTotal, 2u);
+    EXPECT_EQ(calls.back().bytesDone, 150u);
+    EXPECT_EQ(calls.back().bytesTotal, 150u);
+}
+
+TEST_F(ContentMakerTest, SourceGivenWithTrailingSlashGivesTheSameNames)
+{
+    m_Tree.Write("src/images/logo.png", "png");
+    BuildRequest request = Request();
+    request.SourceFolder += "/";
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(request)) << maker.FailureReason();
+    EXPECT_THAT(Unpack(maker.ArchivePath()).names,
+                ElementsAre(kContentIndexName, "images/logo.png"));
+}
+
+} // namespace
+} // namespace vk
