@@ -13,10 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "memory_output.h"
 #include "packager/content_index.h"
 #include "packager/source_tree.h"
-#include "zip_parse.h"
+#include "support/memory_output.h"
+#include "support/zip_parse.h"
 
 namespace vk {
 namespace {
@@ -280,7 +280,8 @@ TEST_F(FailedRebuildTest, OutputFailingAfterAnyNumberOfBytes)
         maker.SetOutputFactory(
                 [&](const std::string &) { return std::make_unique<test::MemoryOutput>(state); });
         EXPECT_FALSE(maker.Make(Request())) << failAfter;
-        EXPECT_THAT(maker.FailureReason(), HasSubstr("cannot write the package in " + m_Tree.Path("out")))
+        EXPECT_THAT(maker.FailureReason(),
+                    HasSubstr("cannot write the package in " + m_Tree.Path("out")))
                 << failAfter;
         ExpectOldPackageKept();
     }
