@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -339,6 +340,53 @@ TEST(ArchiveWriterTest, GrowingSourceDeflatesWhatWasReadButFailsWhenStored)
     EXPECT_EQ(e.descriptor.uncompressedSize, actual.size());
     EXPECT_EQ(e.central.uncompressedSize, actual.size());
     EXPECT_EQ(Extract(bytes, e), actual);
+}
+
+TEST(ArchiveWriterTest, CallersBytesAreNeverChanged)
+{
+    // Encryption works on a copy: the buffer handed in is the same afterwards, for a stored
+    // entry and for a deflated one of incompressible data (sent out in stored blocks straight
+    // from the compressor's window).
+    const Bytes original = test::NoiseBytes(200000, 11);
+    for (const char *name : {"data.zip", "data.bin"}) {
+        Bytes data = original;
+        test::TempTree tree;
+        const std::string path = tree.Path("out.vkpf");
+        ArchiveHandle *handle = CreateArchive(path.c_str(), kPassword, FixedSeed());
+        ASSERT_EQ(AddMemoryEntry(handle, name, data.data(), data.size()), ArchiveOk);
+        ASSERT_EQ(CloseArchive(handle), ArchiveOk);
+        EXPECT_EQ(data, original) << name;
+        const Bytes bytes = test::ReadWholeFile(path);
+        EXPECT_EQ(Extract(bytes, Parse(bytes).entries.at(0)), original) << name;
+    }
+}
+
+TEST(ArchiveWriterTest, TwoArchivesAtOnceOnTwoThreads)
+{
+    test::TempTree tree;
+    const std::string text = test::TextBytes(300000);
+    auto write = [&](const std::string &path, std::uint32_t seed) {
+        ArchiveHandle *handle =
+                CreateArchive(path.c_str(), kPassword, ArchiveOptions{[seed] { return seed; }});
+        for (int i = 0; i < 20; ++i) {
+            const std::string name = "page" + std::to_string(i) + ".html";
+            EXPECT_EQ(AddMemoryEntry(handle, name.c_str(), text.data(), text.size() - i),
+                      ArchiveOk);
+        }
+        EXPECT_EQ(CloseArchive(handle), ArchiveOk);
+    };
+    std::thread first(write, tree.Path("a.vkpf"), 1u);
+    std::thread second(write, tree.Path("b.vkpf"), 2u);
+    first.join();
+    second.join();
+    for (const char *archiveName : {"a.vkpf", "b.vkpf"}) {
+        const Bytes bytes = test::ReadWholeFile(tree.Path(archiveName));
+        const test::ParsedArchive archive = Parse(bytes);
+        ASSERT_EQ(archive.entries.size(), 20u);
+        for (std::size_t i = 0; i < 20; ++i)
+            EXPECT_EQ(Extract(bytes, archive.entries[i]), AsBytes(text.substr(0, text.size() - i)))
+                    << archiveName << " " << i;
+    }
 }
 
 class NoPasswordTest : public testing::TestWithParam<const char *>
