@@ -156,6 +156,32 @@ with zipfile.ZipFile(archive) as z:
     ExpectSameTree(expected, byPython, "python");
 }
 
+TEST(InteropTest, ArchiveWithoutPasswordOpensEverywhere)
+{
+    test::TempTree tree;
+    const std::string stored = tree.Write("src/x.zip", test::NoiseBytes(3000, 8));
+    const std::string deflated = tree.Write("src/page.html", test::TextBytes(30000));
+    const std::string archive = tree.Path("plain.zip");
+    ArchiveHandle *handle = CreateArchive(archive.c_str(), nullptr);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(AddFileEntry(handle, "x.zip", stored.c_str()), ArchiveOk);
+    ASSERT_EQ(AddFileEntry(handle, "page.html", deflated.c_str()), ArchiveOk);
+    ASSERT_EQ(CloseArchive(handle), ArchiveOk);
+    const std::map<std::string, Bytes> expected = ReadTree(tree.Root() / "src");
+
+    std::string output;
+    const std::string byUnzip = tree.Path("unzip");
+    ASSERT_EQ(RunCommand("unzip -q " + Quote(archive) + " -d " + Quote(byUnzip), output), 0)
+            << output;
+    ExpectSameTree(expected, byUnzip, "unzip");
+    const std::string by7z = tree.Path("7z");
+    ASSERT_EQ(RunCommand("7z x -y -o" + Quote(by7z) + " " + Quote(archive), output), 0) << output;
+    ExpectSameTree(expected, by7z, "7z");
+    // zipfile's own test reads every entry and checks its CRC; it names a damaged one.
+    EXPECT_EQ(RunCommand("python3 -m zipfile -t " + Quote(archive), output), 0) << output;
+    EXPECT_EQ(output, "Done testing\n");
+}
+
 void CopySite(test::TempTree &tree)
 {
     fs::copy("examples/site", tree.Root() / "src", fs::copy_options::recursive);
