@@ -303,6 +303,7 @@ void tst_DialogBuild::failedBuildShowsItsReason()
     PressBuild();
     QCOMPARE(m_Prompts.messages.size(), 1);
     const testing::ShownMessage &shown = m_Prompts.messages.first();
+    qInfo("shown: %s", qPrintable(shown.text));
     QVERIFY(shown.warning);
     QVERIFY2(shown.text.contains(mentioned), qPrintable(shown.text));
     QVERIFY(!shown.text.contains(strings::kComplete));
