@@ -38,6 +38,7 @@ private slots:
     void tabVisitsTheTabStopsInTemplateOrder();
     void expiryBoxEnablesTheDatePicker();
     void tokenAndPasswordClicks();
+    void radioClicksAreUndoableAndProtectThePrefix();
     void browsing_data();
     void browsing();
     void failedValidationStopsBeforeTheBuild();
@@ -265,6 +266,51 @@ void tst_PackagerDlg::tokenAndPasswordClicks()
     QTest::keyClicks(name, QStringLiteral("xy"));
     QTest::keyClick(name, Qt::Key_Backspace);
     QTest::keyClick(name, Qt::Key_Home);
+    QTest::keyClick(name, Qt::Key_Delete);
+    QCOMPARE(name->text(), QString());
+}
+
+void tst_PackagerDlg::radioClicksAreUndoableAndProtectThePrefix()
+{
+    ShowAndActivate();
+    const QString prefix = m_Dialog->AuthorIdentifier() + QLatin1Char('_');
+    auto *token = Control<QRadioButton>("tokenProtected");
+    auto *password = Control<QRadioButton>("passwordProtected");
+    auto *name = Control<CEditEx>("archiveName");
+    name->setFocus();
+
+    // Each click sets the text as one undoable step of the field's own history.
+    QTest::mouseClick(token, Qt::LeftButton);
+    QCOMPARE(name->text(), prefix);
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(name->text(), QString());
+    QTest::keyClick(name, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(name->text(), prefix);
+
+    // Identifier and underscore stay whatever Backspace and Delete try.
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral("site"));
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(name, Qt::Key_Backspace);
+    QCOMPARE(name->text(), prefix);
+    QTest::keyClick(name, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(name, Qt::Key_Home);
+    QTest::keyClick(name, Qt::Key_Delete);
+    QTest::keyClick(name, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(name->text(), prefix);
+
+    QTest::mouseClick(password, Qt::LeftButton);
+    QCOMPARE(name->text(), QString());
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(name->text(), prefix);
+    QTest::keyClick(name, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(name->text(), QString());
+
+    // Password mode protects nothing.
+    QTest::keyClicks(name, QStringLiteral("ab"));
+    QTest::keyClick(name, Qt::Key_Home);
+    QTest::keyClick(name, Qt::Key_Delete);
+    QCOMPARE(name->text(), QStringLiteral("b"));
     QTest::keyClick(name, Qt::Key_Delete);
     QCOMPARE(name->text(), QString());
 }
