@@ -21,7 +21,7 @@ export XDG_CONFIG_HOME=$config SHOT_BIN=$bin SHOT_OUT=$out
 
 xvfb-run -a -s '-screen 0 1024x768x24 -br' bash -euo pipefail -c '
   if command -v openbox >/dev/null; then
-    openbox & wm=$!
+    openbox 2>/dev/null & wm=$!
     sleep 1
   fi
   "$SHOT_BIN" & pid=$!
