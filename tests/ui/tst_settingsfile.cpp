@@ -32,6 +32,7 @@ private slots:
     void longValuesAreCutWhenRead_data();
     void longValuesAreCutWhenRead();
     void theLastWriterWins();
+    void aMissingConfigFolderIsCreated();
     void authorIdentifierIsCleaned_data();
     void authorIdentifierIsCleaned();
     void authorIdentifierComesFromTheSettingsFile();
@@ -149,6 +150,17 @@ void tst_SettingsFile::theLastWriterWins()
     LoadFolders(source, output);
     QCOMPARE(source, QStringLiteral("/second/src"));
     QCOMPARE(output, QString());
+}
+
+void tst_SettingsFile::aMissingConfigFolderIsCreated()
+{
+    const QString nested = m_Config->filePath(QStringLiteral("not/yet/there"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(nested));
+    SaveFolders(QStringLiteral("/src"), QStringLiteral("/out"));
+    QVERIFY(QFile::exists(nested + QStringLiteral("/tst_settingsfile.ini")));
+    QString source, output;
+    LoadFolders(source, output);
+    QCOMPARE(source, QStringLiteral("/src"));
 }
 
 void tst_SettingsFile::authorIdentifierIsCleaned_data()
