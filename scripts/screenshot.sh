@@ -2,6 +2,8 @@
 # Photographs the real vkpackager window on a virtual X display, with a window manager drawing its
 # title bar, so the look can be checked after any change: banner, title, colours, fonts.
 # Folders come from a throw-away settings file; a password is typed and "Expire content:" ticked.
+# A second picture, <out>-token.png, shows token protection: the disabled password field and the
+# author identifier in the name field.
 # Usage: scripts/screenshot.sh [out.png] [path/to/vkpackager]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,11 +36,18 @@ xvfb-run -a -s '-screen 0 1024x768x24 -br' bash -euo pipefail -c '
   xdotool key --clearmodifiers Tab space
   sleep 0.5
   import -window root "$SHOT_OUT.full.png"
+  # The token option, in pixels for the usual 6 x 13 dialog base units of the template font.
+  xdotool mousemove --window "$window" 30 314 click 1
+  sleep 0.5
+  import -window root "$SHOT_OUT.token.png"
   kill "$pid"
   [[ -n ${wm:-} ]] && kill "$wm"
   true
 '
 # The root window is black: trimming it leaves the framed window.
+token=${out%.png}-token.png
 convert "$out.full.png" -trim +repage "$out"
-rm -f "$out.full.png"
+convert "$out.token.png" -trim +repage "$token"
+rm -f "$out.full.png" "$out.token.png"
 echo "$out"
+echo "$token"
