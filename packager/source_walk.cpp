@@ -4,15 +4,13 @@
 
 #include "platform/folder_listing.h"
 #include "platform/path_status.h"
+#include "zip/archive_writer.h"
 
 namespace vk {
 namespace {
 
-// Limits of the package format: entry names of 259 bytes, 32-bit sizes, 16-bit entry counts of
-// which the index record takes one.
-constexpr std::size_t kMaxEntryNameBytes = 259;
-constexpr std::uint64_t kMaxEntrySize = 0xFFFFFFFFu;
-constexpr std::size_t kMaxFiles = 65535 - 1;
+// The archive's limits, found before anything is written; the index record takes one entry.
+constexpr std::size_t kMaxFiles = kMaxArchiveEntries - 1;
 
 class Walker
 {
@@ -78,16 +76,17 @@ private:
                                         "a folder separator; rename the file");
             return;
         }
-        if (entryName.size() > kMaxEntryNameBytes) {
+        if (entryName.size() > kMaxEntryNameLength) {
             m_Walk.problems.push_back(entryName + ": the path is "
                                       + std::to_string(entryName.size())
                                       + " bytes long; a package holds paths of at most "
-                                      + std::to_string(kMaxEntryNameBytes) + " bytes");
+                                      + std::to_string(kMaxEntryNameLength) + " bytes");
             return;
         }
         if (status.size > kMaxEntrySize) {
             m_Walk.problems.push_back(entryName + " is " + std::to_string(status.size)
-                                      + " bytes; a package holds files under 4 GiB only");
+                                      + " bytes; a package holds files of at most "
+                                      + std::to_string(kMaxEntrySize) + " bytes (4 GiB less 14)");
             return;
         }
         if (const int error = platform::ProbeReadable(path)) {

@@ -42,7 +42,7 @@ struct SourceWalk
 // walked (which would never end). Folders never become entries. Files whose identity is in `skip`
 // are left out silently. Everything that cannot be packed faithfully (a folder that cannot be
 // listed, a file that cannot be read, a FIFO, socket or device, a name with a backslash, an entry
-// name over 259 bytes, a file of 4 GiB or more, more entries than a package holds) is a problem;
+// name over 259 bytes, a file over 4 GiB less 14 bytes, more entries than a package holds) is a problem;
 // the walk goes on so that all of them are reported at once. Special files are never opened.
 [[nodiscard]] SourceWalk WalkSourceFolder(const std::string &sourceFolder,
                                           const std::vector<FileKey> &skip);

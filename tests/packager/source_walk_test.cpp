@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "packager/source_tree.h"
+#include "zip/archive_writer.h"
 
 namespace vk {
 namespace {
@@ -218,6 +219,21 @@ TEST(SourceWalkTest, NameOf259BytesIsFineAnd260IsNot)
     ASSERT_EQ(walk.problems.size(), 1u);
     EXPECT_THAT(walk.problems[0],
                 HasSubstr("the path is 260 bytes long; a package holds paths of at most 259"));
+}
+
+TEST(SourceWalkTest, FilesOverTheSizeLimitAreProblems)
+{
+    // Sparse files: nothing is read, so nothing of the size is ever written to the disk.
+    SourceTree tree("walk_size");
+    tree.Write("src/largest.bin", "");
+    tree.Write("src/too_large.bin", "");
+    fs::resize_file(tree.Path("src/largest.bin"), kMaxEntrySize);
+    fs::resize_file(tree.Path("src/too_large.bin"), kMaxEntrySize + 1);
+    const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
+    EXPECT_THAT(Names(walk), ElementsAre("largest.bin"));
+    EXPECT_THAT(walk.problems,
+                ElementsAre("too_large.bin is 4294967283 bytes; a package holds files "
+                            "of at most 4294967282 bytes (4 GiB less 14)"));
 }
 
 TEST(SourceWalkTest, CollectsEveryProblem)
