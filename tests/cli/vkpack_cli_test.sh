@@ -101,6 +101,24 @@ vkpack: no package written; $out/site.vkpf is as it was" -- build --source "$src
 cmp -s "$out/site.vkpf" "$work/site.before" || fail "the failed build changed the old package"
 rm "$src/pipe"
 
+# --- a build killed at any moment leaves the old package or the new one, never a torn one
+mkdir -p "$work/big"
+head -c 24000000 /dev/urandom >"$work/big/noise.bin"
+run 0 "" -- build --source "$work/big" --output "$out" --name big
+cp "$out/big.vkpf" "$work/big.before"
+echo 'changed' >"$work/big/second.txt"
+for delay in 0.05 0.2 0.5; do
+  "$vkpack" build --source "$work/big" --output "$out" --name big --quiet >/dev/null 2>&1 &
+  sleep "$delay"
+  kill -9 $! 2>/dev/null
+  wait $! 2>/dev/null
+  if ! cmp -s "$out/big.vkpf" "$work/big.before"; then
+    timeout 60 "$vkpack" inspect "$out/big.vkpf" >/dev/null 2>&1 ||
+      fail "killed after ${delay}s: big.vkpf is neither the old package nor a sound new one"
+  fi
+done
+rm -f "$out"/.vkpf-*.tmp "$out"/big.vkpf
+
 # --- an unreadable file, as a user who cannot read it (CI runs as root, which reads everything)
 if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
   chmod -R a+rX "$src" && chmod 777 "$out" && chmod 666 "$out/site.vkpf"
