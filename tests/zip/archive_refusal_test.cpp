@@ -80,6 +80,19 @@ TEST(ArchiveHandleTest, OutputThatCannotBeCreatedGivesNoHandle)
     EXPECT_EQ(CreateArchiveOn(nullptr, kPassword), nullptr);
 }
 
+TEST(ArchiveHandleTest, FullDeviceFailsEveryAddAndTheClose)
+{
+    // /dev/full takes the open and refuses every write with "no space left on device".
+    ArchiveHandle *handle = CreateArchive("/dev/full", kPassword);
+    if (!handle)
+        GTEST_SKIP() << "/dev/full cannot be opened here";
+    const std::string data(1000, 'd');
+    EXPECT_EQ(AddMemoryEntry(handle, "a.html", data.data(), data.size()), ArchiveWriteFailed);
+    EXPECT_EQ(AddMemoryEntry(handle, "b.zip", data.data(), data.size()), ArchiveWriteFailed);
+    EXPECT_EQ(ArchiveSize(handle), 0u);
+    EXPECT_EQ(CloseArchive(handle), ArchiveWriteFailed);
+}
+
 TEST(ArchiveHandleTest, ExistingFileIsTruncated)
 {
     test::TempTree tree;
