@@ -39,6 +39,7 @@ private slots:
     void tokenPrefixPassesTheNameCheck();
     void buildWritesAPackageThatInspectAccepts();
     void expiryIsStoredWithTheOpeningTimeOfDay();
+    void missingReceiptIsReportedAfterComplete();
     void failedBuildShowsItsReason_data();
     void failedBuildShowsItsReason();
 
@@ -278,6 +279,26 @@ void tst_DialogBuild::expiryIsStoredWithTheOpeningTimeOfDay()
             + QStringLiteral(" local time (status 0");
     const QString report = Inspect(Path(QStringLiteral("out/dated.vkpf")));
     QVERIFY2(report.contains(expected), qPrintable(report));
+}
+
+void tst_DialogBuild::missingReceiptIsReportedAfterComplete()
+{
+    Fill(Path(QStringLiteral("src")), Path(QStringLiteral("out")), QString());
+    QTest::mouseClick(m_Dialog->findChild<QRadioButton *>(QStringLiteral("tokenProtected")),
+                      Qt::LeftButton);
+    // A folder where the receipt goes: the package is built, its receipt cannot be.
+    const QString base =
+            Path(QStringLiteral("out/")) + m_Dialog->AuthorIdentifier() + QLatin1Char('_');
+    QVERIFY(QDir().mkpath(base + QStringLiteral(".txt/keep")));
+    PressBuild();
+
+    QCOMPARE(m_Prompts.messages.size(), 1);
+    const testing::ShownMessage &shown = m_Prompts.messages.first();
+    qInfo("shown: %s", qPrintable(shown.text));
+    QVERIFY(shown.warning);
+    QVERIFY(shown.text.startsWith(strings::kComplete + QStringLiteral("\n\n")));
+    QVERIFY(shown.text.contains(QStringLiteral("receipt")));
+    QVERIFY(Inspect(base + QStringLiteral(".vkpf")).contains(QStringLiteral("protection: token")));
 }
 
 void tst_DialogBuild::failedBuildShowsItsReason_data()
