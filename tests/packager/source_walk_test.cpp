@@ -1,5 +1,6 @@
 #include "packager/source_walk.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -234,6 +235,24 @@ TEST(SourceWalkTest, FilesOverTheSizeLimitAreProblems)
     EXPECT_THAT(walk.problems,
                 ElementsAre("too_large.bin is 4294967283 bytes; a package holds files "
                             "of at most 4294967282 bytes (4 GiB less 14)"));
+}
+
+TEST(SourceWalkTest, MoreFilesThanAPackageHoldsIsAProblem)
+{
+    // The index record takes one of the 65535 entries the end record can count.
+    SourceTree tree("walk_count");
+    tree.Folder("src/a");
+    tree.Folder("src/b");
+    for (std::size_t i = 0; i < kMaxArchiveEntries; ++i) {
+        const std::string path = tree.Path((i % 2 ? "src/a/" : "src/b/") + std::to_string(i));
+        std::FILE *file = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(file);
+        std::fclose(file);
+    }
+    const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
+    EXPECT_THAT(walk.problems,
+                ElementsAre("the source folder holds 65535 files; a package holds "
+                            "at most 65534"));
 }
 
 TEST(SourceWalkTest, CollectsEveryProblem)
