@@ -22,6 +22,7 @@ inline constexpr std::uint32_t kFarDistance = 4096;
 
 static_assert(kMinMatch == 3, "the rolling hash covers exactly three bytes");
 static_assert(kHashShift * kMinMatch >= kHashBits, "a key must forget bytes older than three");
+static_assert(kWindowSize <= 65536, "window positions are kept in 16 bits");
 
 inline constexpr int kLiteralCodes = 286; // 256 literals, end of block, 29 length codes
 inline constexpr int kDistanceCodes = 30;
@@ -119,8 +120,9 @@ struct BitWriter
 struct MatchState
 {
     std::uint8_t window[kWindowSize];
-    std::uint32_t chain[kWindowHalf];
-    std::uint32_t hash_head[kHashSize];
+    // Window positions fit in 16 bits; half-width links keep the chains in cache during searches.
+    std::uint16_t chain[kWindowHalf];
+    std::uint16_t hash_head[kHashSize];
     std::uint32_t window_size;
     std::int32_t block_start;
     bool sliding;

@@ -64,10 +64,10 @@ void slide_window(MatchState &m) noexcept
     m.string_start -= kWindowHalf;
     m.block_start -= static_cast<std::int32_t>(kWindowHalf);
     // Links below the new window's start are cut to 0, the empty value.
-    for (std::uint32_t &v : m.hash_head)
-        v = v >= kWindowHalf ? v - kWindowHalf : 0;
-    for (std::uint32_t &v : m.chain)
-        v = v >= kWindowHalf ? v - kWindowHalf : 0;
+    for (std::uint16_t &v : m.hash_head)
+        v = static_cast<std::uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
+    for (std::uint16_t &v : m.chain)
+        v = static_cast<std::uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
 }
 
 int read_into_window(DeflateContext &context, std::uint32_t position, std::uint32_t capacity)
@@ -100,17 +100,23 @@ std::uint32_t find_match(DeflateContext &context, std::uint32_t candidate) noexc
     }
 
     const std::uint8_t *window = m.window;
-    const std::uint8_t *scan = window + m.string_start;
+    const std::uint16_t *chain = m.chain;
+    const std::uint32_t string_start = m.string_start;
+    const std::uint8_t *scan = window + string_start;
     const std::uint16_t scan_start = load16(scan);
     std::uint16_t scan_end = load16(scan + best - 1);
     const std::uint32_t stop_at = m.stop_at;
+    std::uint32_t next;
     do {
-        if (candidate >= m.string_start) {
+        if (candidate >= string_start) {
             context.failure = "no future";
             break;
         }
+        // The next link is fetched before this candidate's test, whose outcome the processor
+        // often mispredicts: the load is then already on its way.
+        next = chain[candidate & (kWindowHalf - 1)];
         const std::uint8_t *match = window + candidate;
-        if (load16(match + best - 1) != scan_end || load16(match) != scan_start)
+        if (((load16(match + best - 1) ^ scan_end) | (load16(match) ^ scan_start)) != 0)
             continue;
         const std::uint32_t length = match_length(scan, match);
         if (length > best) {
@@ -120,7 +126,7 @@ std::uint32_t find_match(DeflateContext &context, std::uint32_t candidate) noexc
                 break;
             scan_end = load16(scan + best - 1);
         }
-    } while ((candidate = m.chain[candidate & (kWindowHalf - 1)]) > limit && --budget != 0);
+    } while ((candidate = next) > limit && --budget != 0);
     return best;
 }
 

@@ -19,8 +19,8 @@ inline std::uint32_t hash_insert(MatchState &m, std::uint32_t position) noexcept
 {
     m.hash_key = update_hash(m.hash_key, m.window[position + kMinMatch - 1]);
     const std::uint32_t previous = m.hash_head[m.hash_key];
-    m.chain[position & (kWindowHalf - 1)] = previous;
-    m.hash_head[m.hash_key] = position;
+    m.chain[position & (kWindowHalf - 1)] = static_cast<std::uint16_t>(previous);
+    m.hash_head[m.hash_key] = static_cast<std::uint16_t>(position);
     return previous;
 }
 
