@@ -14,6 +14,7 @@ struct Entry
     std::size_t calls = 0;
     const CompressOptions *options = nullptr;
     CompressResult *result = nullptr;
+    const std::uint8_t *io_buffer = nullptr;
 };
 
 int ReadEntry(DeflateContext *context, std::uint8_t *destination, std::uint32_t capacity)
@@ -39,10 +40,13 @@ void WriteEntry(void *owner, const std::uint8_t *bytes, std::uint32_t *size)
     if (*size == 0)
         return;
     CompressResult &result = *entry.result;
-    if (result.bytes.size() + *size > entry.options->accept_bytes)
+    if (result.bytes.size() + *size > entry.options->accept_bytes) {
+        ++result.refused_calls;
         return;
+    }
     result.bytes.insert(result.bytes.end(), bytes, bytes + *size);
     result.chunk_sizes.push_back(*size);
+    result.chunk_from_buffer.push_back(bytes == entry.io_buffer);
     *size = 0;
 }
 
@@ -52,9 +56,9 @@ CompressResult Compress(DeflateContext &context, std::span<const std::uint8_t> i
                         const CompressOptions &options)
 {
     CompressResult result;
-    Entry entry{input, 0, 0, &options, &result};
     // The writer's io_buffer, with guard bytes behind it that must stay untouched.
     std::vector<std::uint8_t> io_buffer(kOutputBufferSize + 64, 0xA5);
+    Entry entry{input, 0, 0, &options, &result, io_buffer.data()};
 
     deflate_begin_entry(context);
     context.read_input = ReadEntry;

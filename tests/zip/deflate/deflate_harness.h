@@ -31,7 +31,9 @@ struct CompressResult
     std::uint32_t size = 0;
     const char *failure = nullptr;
     std::uint16_t flags = 0;
-    std::vector<std::size_t> chunk_sizes; // every non-empty write_output call, in order
+    std::vector<std::size_t> chunk_sizes; // every accepted non-empty write_output call, in order
+    std::vector<bool> chunk_from_buffer; // whether that chunk was handed over in the io_buffer
+    std::size_t refused_calls = 0;
     std::size_t bytes_read = 0;
 };
 

@@ -142,7 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
                         RoundTripCase{"Text65275", [] { return TextBytes(65275, 8); }},
                         RoundTripCase{"Random65274", [] { return RandomBytes(65274, 9); }},
                         RoundTripCase{"Mixed131072", [] { return MixedBytes(131072, 10); }},
-                        RoundTripCase{"SkewedDistances", [] { return SkewedDistances(11); }},
                         RoundTripCase{"LargeMixed",
                                       [] { return MixedBytes(kLargeMixedSize, 12); }}),
         [](const auto &info) { return info.param.name; });

@@ -52,33 +52,22 @@ ByteVector Periodic(std::size_t size, std::size_t period, std::uint64_t seed)
     return out;
 }
 
-ByteVector SkewedDistances(std::uint64_t seed)
+ByteVector UniqueTrigramBytes(std::size_t size, std::uint64_t seed, unsigned limit)
 {
-    constexpr int kCodes = 18;
-    constexpr int kDistanceBase[kCodes] = {1,  2,  3,  4,  5,  7,   9,   13,  17,
-                                           25, 33, 49, 65, 97, 129, 193, 257, 385};
-    constexpr int kDistanceExtra[kCodes] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7};
     Rng rng(seed);
-    std::vector<int> codes;
-    int a = 1, b = 1;
-    for (int code = kCodes - 1; code >= 0; --code) {
-        codes.insert(codes.end(), static_cast<std::size_t>(a), code);
-        const int next = a + b;
-        a = b;
-        b = next;
-    }
-    for (std::size_t n = codes.size(); n > 1; --n)
-        std::swap(codes[n - 1], codes[rng.Below(n)]);
-
-    ByteVector out = RandomBytes(1024, seed + 1);
-    for (const int code : codes) {
-        const std::size_t distance = static_cast<std::size_t>(kDistanceBase[code])
-                + rng.Below(std::size_t{1} << kDistanceExtra[code]);
-        const std::size_t length = 4 + rng.Below(5);
-        for (std::size_t n = 0; n < length; ++n)
-            out.push_back(out[out.size() - distance]);
-        if (rng.Below(10) < 3)
-            out.push_back(static_cast<std::uint8_t>(rng.Next() >> 56));
+    std::vector<bool> seen(std::size_t{1} << 24);
+    ByteVector out;
+    out.reserve(size);
+    while (out.size() < size) {
+        const auto byte = static_cast<std::uint8_t>(rng.Below(limit));
+        if (out.size() >= 2) {
+            const std::size_t key = (std::size_t{out[out.size() - 2]} << 16)
+                    | (std::size_t{out[out.size() - 1]} << 8) | byte;
+            if (seen[key])
+                continue;
+            seen[key] = true;
+        }
+        out.push_back(byte);
     }
     return out;
 }

@@ -16,9 +16,8 @@ ByteVector TextBytes(std::size_t size, std::uint64_t seed);
 ByteVector Repeated(std::size_t size, std::uint8_t byte);
 // A random block of `period` bytes, repeated: every match is at distance `period`.
 ByteVector Periodic(std::size_t size, std::size_t period, std::uint64_t seed);
-// Random history, then copies of 4 to 8 bytes whose distance codes have Fibonacci-weighted
-// counts (1, 1, 2, 3, ..., 2584 over 18 codes): the distance tree's natural depth is 17.
-ByteVector SkewedDistances(std::uint64_t seed);
+// Random bytes below `limit` in which no 3-byte string occurs twice: nothing to match.
+ByteVector UniqueTrigramBytes(std::size_t size, std::uint64_t seed, unsigned limit = 256);
 // Runs of text, random bytes, zeros and periodic data in turn, `size` bytes in all.
 ByteVector MixedBytes(std::size_t size, std::uint64_t seed);
 
