@@ -50,8 +50,6 @@ TEST_P(RoundTripTest, InflatesBackAtLevel8)
 TEST_P(RoundTripTest, OurReaderAgreesWithZlib)
 {
     const ByteVector input = GetParam().make();
-    if (input.size() > (4u << 20))
-        GTEST_SKIP() << "the bit-by-bit reader is too slow for this size";
     const CompressResult result = Compress(input);
     std::string error;
     const auto info = ReadStream(result.bytes, &error);
@@ -63,8 +61,6 @@ TEST_P(RoundTripTest, OurReaderAgreesWithZlib)
 TEST_P(RoundTripTest, GreedyLevelsInflateBack)
 {
     const ByteVector input = GetParam().make();
-    if (input.size() > (4u << 20))
-        GTEST_SKIP() << "level 8 covers the large input";
     for (int level = 1; level <= 7; ++level) {
         SCOPED_TRACE(level);
         CompressOptions options;
@@ -77,8 +73,6 @@ TEST_P(RoundTripTest, GreedyLevelsInflateBack)
 TEST_P(RoundTripTest, ShortReadsGiveTheSameBytes)
 {
     const ByteVector input = GetParam().make();
-    if (input.size() > (4u << 20))
-        GTEST_SKIP() << "covered by the smaller inputs";
     const CompressResult whole = Compress(input);
     const std::function<std::uint32_t(std::size_t, std::uint32_t)> splits[] = {
             [](std::size_t, std::uint32_t) { return 1u; },
@@ -111,8 +105,6 @@ TEST_P(RoundTripTest, ShortReadsGiveTheSameBytes)
 TEST_P(RoundTripTest, ReusedContextGivesTheSameBytes)
 {
     const ByteVector input = GetParam().make();
-    if (input.size() > (4u << 20))
-        GTEST_SKIP() << "covered by the smaller inputs";
     const CompressResult fresh = Compress(input);
     DeflateContextPtr context(deflate_alloc());
     (void)Compress(*context, TextBytes(100000, 99));
@@ -120,6 +112,13 @@ TEST_P(RoundTripTest, ReusedContextGivesTheSameBytes)
     const CompressResult reused = Compress(*context, input);
     EXPECT_EQ(reused.failure, nullptr);
     EXPECT_TRUE(reused.bytes == fresh.bytes);
+}
+
+// A large file of mixed content: many windows, slides and blocks of every type.
+TEST(RoundTrip, LargeMixedFile)
+{
+    const ByteVector input = MixedBytes(kLargeMixedSize, 12);
+    ExpectRoundTrip(input, Compress(input));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,9 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                         RoundTripCase{"Text65274", [] { return TextBytes(65274, 7); }},
                         RoundTripCase{"Text65275", [] { return TextBytes(65275, 8); }},
                         RoundTripCase{"Random65274", [] { return RandomBytes(65274, 9); }},
-                        RoundTripCase{"Mixed131072", [] { return MixedBytes(131072, 10); }},
-                        RoundTripCase{"LargeMixed",
-                                      [] { return MixedBytes(kLargeMixedSize, 12); }}),
+                        RoundTripCase{"Mixed131072", [] { return MixedBytes(131072, 10); }}),
         [](const auto &info) { return info.param.name; });
 
 } // namespace
