@@ -46,6 +46,13 @@ bool CContentMaker::Fail(std::string reason)
     return false;
 }
 
+bool CContentMaker::Refuse(std::string sentence)
+{
+    m_Problems = {sentence};
+    m_FailureReason = std::move(sentence);
+    return false;
+}
+
 bool CContentMaker::Make(const BuildRequest &request)
 {
     m_Expiry = request.Expires ? request.ExpiryDate : DateValue{};
@@ -59,14 +66,20 @@ bool CContentMaker::Make(const BuildRequest &request)
     m_ReceiptPath.clear();
     m_Walk = {};
 
-    // Refused before anything is written: the name must make a file name here and on Windows,
-    // and the index record has room for 112 password bytes, which are never cut.
+    // Refused before anything is written. An empty folder would silently mean "/": the whole
+    // file system as source, or the root as output.
+    if (request.SourceFolder.empty())
+        return Refuse(kNoSourceFolderText);
+    if (request.OutputFolder.empty())
+        return Refuse(kNoOutputFolderText);
+    // The name must make a file name here and on Windows, and the index record has room for
+    // 112 password bytes, which are never cut.
     if (request.ArchiveName.empty())
-        return Fail(kNoArchiveNameText);
+        return Refuse(kNoArchiveNameText);
     if (auto problem = ArchiveNameProblem(request.ArchiveName))
-        return Fail(*problem);
+        return Refuse(*problem);
     if (auto problem = ViewerPasswordProblem(m_ViewerPassword))
-        return Fail(*problem);
+        return Refuse(*problem);
 
     m_OutputFolder = request.OutputFolder;
     m_ArchivePath = JoinPath(request.OutputFolder, request.ArchiveName + ".vkpf");

@@ -65,7 +65,10 @@ private:
     bool AddFiles(ArchiveHandle *handle);
     bool WriteArchive(const std::string &tempPath);
     void WriteTokenReceipt();
-    bool Fail(std::string reason);
+    // A failure found while building: "The package was not built: <problem>."
+    bool Fail(std::string problem);
+    // Input refused before anything was touched; `sentence` is the whole reason.
+    bool Refuse(std::string sentence);
 
     DateValue m_Expiry;
     std::int32_t m_TokenProtected = 0;

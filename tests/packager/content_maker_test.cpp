@@ -397,6 +397,22 @@ TEST_F(ContentMakerTest, UnusableNamesAndPasswordsAreRefusedBeforeWriting)
     EXPECT_EQ(Unpack(maker.ArchivePath()).contents.at(0).size(), 128u);
 }
 
+TEST_F(ContentMakerTest, EmptyFoldersAreRefusedNotTakenForTheRoot)
+{
+    // An empty folder must not turn into "/": no walk of the whole disk, no package in the root.
+    BuildRequest noSource = Request("vk_no_source");
+    noSource.SourceFolder.clear();
+    BuildRequest noOutput = Request("vk_no_output");
+    noOutput.OutputFolder.clear();
+    CContentMaker maker;
+    EXPECT_FALSE(maker.Make(noSource));
+    EXPECT_EQ(maker.FailureReason(), "Enter the location of the website files.");
+    EXPECT_FALSE(maker.Make(noOutput));
+    EXPECT_EQ(maker.FailureReason(), "Enter the location of the output folder.");
+    EXPECT_FALSE(fs::exists("/vk_no_output.vkpf"));
+    EXPECT_TRUE(FolderNames(m_Tree.Path("out")).empty());
+}
+
 TEST_F(ContentMakerTest, OutputInsideSourceLeavesOutThePackageBeingWritten)
 {
     m_Tree.Write("src/page.html", "page");
