@@ -9,8 +9,13 @@ jobs=$(nproc)
 echo "== core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset ci-sanitize >/dev/null
 cmake --build --preset ci-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --preset ci-sanitize -j "$jobs" | tail -n 3
+log=build/sanitize/ctest.log
+if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --preset ci-sanitize -j "$jobs" >"$log" 2>&1; then
+  cat "$log"
+  exit 1
+fi
+grep -E 'tests passed|Total Test time' "$log"
 
 echo "== full suite"
 cmake --preset dev >/dev/null
