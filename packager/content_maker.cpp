@@ -32,6 +32,16 @@ std::string Hex(std::uint32_t value)
     return text;
 }
 
+// FNV-1a: tells whether the second walk meets the names of the first, in the same order, without
+// keeping the names themselves.
+std::uint64_t NameHash(const std::string &name)
+{
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    return hash;
+}
+
 } // namespace
 
 bool CContentMaker::Fail(std::string reason)
@@ -64,7 +74,7 @@ bool CContentMaker::Make(const BuildRequest &request)
     m_Problems.clear();
     m_ReceiptProblem.clear();
     m_ReceiptPath.clear();
-    m_Walk = {};
+    m_Totals = {};
 
     // Refused before anything is written. An empty folder would silently mean "/": the whole
     // file system as source, or the root as output.
@@ -116,9 +126,9 @@ bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::str
     skip.push_back(KeyOf(temp));
 
     AddFolder(sourceFolder, skip);
-    bool ok = m_Walk.problems.empty();
+    bool ok = m_Totals.problems.empty();
     if (!ok) {
-        m_Problems = m_Walk.problems;
+        m_Problems = m_Totals.problems;
         Fail({});
     } else {
         ok = WriteArchive(tempPath);
@@ -144,7 +154,14 @@ bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::str
 
 void CContentMaker::AddFolder(const std::string &folder, const std::vector<FileKey> &skip)
 {
-    m_Walk = WalkSourceFolder(folder, skip);
+    m_SourceFolder = folder;
+    m_Skip = skip;
+    m_NameHashes.clear();
+    m_Totals = VisitSourceFolder(folder, {skip, true},
+                                 [&](const SourceFile &file, const std::string &) {
+                                     m_NameHashes.push_back(NameHash(file.entryName));
+                                     return true;
+                                 });
 }
 
 bool CContentMaker::WriteArchive(const std::string &tempPath)
@@ -162,7 +179,7 @@ bool CContentMaker::WriteArchive(const std::string &tempPath)
         ok = Fail("cannot write the package in " + m_OutputFolder
                   + ": writing failed (is the disk full?)");
     if (ok && m_Progress)
-        m_Progress({0, m_Walk.files.size(), 0, m_Walk.totalBytes});
+        m_Progress({0, m_Totals.fileCount, 0, m_Totals.totalBytes});
     if (ok)
         ok = AddFiles(handle);
     // The writer is released by the close in every case; only a clean close makes a package.
@@ -175,38 +192,61 @@ bool CContentMaker::WriteArchive(const std::string &tempPath)
 
 bool CContentMaker::AddFiles(ArchiveHandle *handle)
 {
-    BuildProgress progress{0, m_Walk.files.size(), 0, m_Walk.totalBytes};
-    for (const SourceFile &file : m_Walk.files) {
-        const std::string path = m_Walk.FullPath(file);
-        const ArchiveResult result = AddFileEntry(handle, file.entryName.c_str(), path.c_str());
-        switch (result) {
-        case ArchiveOk:
-            break;
-        case ArchiveOpenFailed: {
-            const int error = platform::ProbeReadable(path);
-            return Fail("cannot read " + file.entryName + ": "
-                        + (error == 0 ? std::string("it changed while the package was built")
-                                   : error == EINVAL ? std::string("it is no longer a file")
-                                                     : platform::ErrorText(error)));
-        }
-        case ArchiveSizeChanged:
-            return Fail(file.entryName + " changed size while it was packed; build again");
-        case ArchiveBadArgument:
-            return Fail(file.entryName
-                        + " is beyond what a package holds (name length, size "
-                          "or number of files)");
-        case ArchiveWriteFailed:
-            return Fail("cannot write the package in " + m_OutputFolder + " while adding "
-                        + file.entryName + " (is the disk full, or the archive over 4 GiB?)");
-        default:
-            return Fail("adding " + file.entryName + " failed with code " + Hex(result));
-        }
-        ++progress.filesDone;
-        progress.bytesDone += file.size;
-        if (m_Progress)
-            m_Progress(progress);
+    BuildProgress progress{0, m_Totals.fileCount, 0, m_Totals.totalBytes};
+    bool added = true;
+    // Every file was checked by the first walk; the writer's own open finds what changed since.
+    const WalkSummary walk = VisitSourceFolder(
+            m_SourceFolder, {m_Skip, false}, [&](const SourceFile &file, const std::string &path) {
+                const std::size_t at = progress.filesDone;
+                if (at >= m_NameHashes.size() || m_NameHashes[at] != NameHash(file.entryName)) {
+                    added = Fail("the source folder changed while the package was built (at "
+                                 + file.entryName + "); build again");
+                    return false;
+                }
+                added = AddFile(handle, file, path);
+                if (added) {
+                    ++progress.filesDone;
+                    progress.bytesDone += file.size;
+                    if (m_Progress)
+                        m_Progress(progress);
+                }
+                return added;
+            });
+    if (!added)
+        return false;
+    if (!walk.problems.empty()) { // the tree changed between the two walks
+        m_Problems = walk.problems;
+        return Fail({});
     }
+    if (progress.filesDone != m_NameHashes.size())
+        return Fail("the source folder changed while the package was built (files were removed); "
+                    "build again");
     return true;
+}
+
+bool CContentMaker::AddFile(ArchiveHandle *handle, const SourceFile &file, const std::string &path)
+{
+    switch (AddFileEntry(handle, file.entryName.c_str(), path.c_str())) {
+    case ArchiveOk:
+        return true;
+    case ArchiveOpenFailed: {
+        const int error = platform::ProbeReadable(path);
+        return Fail("cannot read " + file.entryName + ": "
+                    + (error == 0 ? std::string("it changed while the package was built")
+                               : error == EINVAL ? std::string("it is no longer a file")
+                                                 : platform::ErrorText(error)));
+    }
+    case ArchiveSizeChanged:
+        return Fail(file.entryName + " changed size while it was packed; build again");
+    case ArchiveBadArgument:
+        return Fail(file.entryName
+                    + " is beyond what a package holds (name length, size or number of files)");
+    case ArchiveWriteFailed:
+        return Fail("cannot write the package in " + m_OutputFolder + " while adding "
+                    + file.entryName + " (is the disk full, or the archive over 4 GiB?)");
+    default:
+        return Fail("adding " + file.entryName + " failed");
+    }
 }
 
 void CContentMaker::WriteTokenReceipt()

@@ -60,9 +60,12 @@ public:
 
 private:
     bool BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
-    // Walks `folder` below the source folder into m_Walk (see WalkSourceFolder).
+    // Checks and counts every file below `folder` before anything is written (see
+    // VisitSourceFolder); AddFiles then walks again and adds them in the same order. Two walks
+    // keep memory to the depth of the tree, whatever the number of files.
     void AddFolder(const std::string &folder, const std::vector<FileKey> &skip);
     bool AddFiles(ArchiveHandle *handle);
+    bool AddFile(ArchiveHandle *handle, const SourceFile &file, const std::string &path);
     bool WriteArchive(const std::string &tempPath);
     void WriteTokenReceipt();
     // A failure found while building: "The package was not built: <problem>."
@@ -77,7 +80,10 @@ private:
     std::string m_ArchivePath;
     std::string m_ReceiptPath;
     std::string m_OutputFolder;
-    SourceWalk m_Walk;
+    std::string m_SourceFolder;
+    std::vector<FileKey> m_Skip;
+    WalkSummary m_Totals;
+    std::vector<std::uint64_t> m_NameHashes; // of the first walk's entry names, in order
     std::string m_FailureReason;
     std::vector<std::string> m_Problems;
     std::string m_ReceiptProblem;

@@ -15,7 +15,10 @@ constexpr std::size_t kMaxFiles = kMaxArchiveEntries - 1;
 class Walker
 {
 public:
-    Walker(SourceWalk &walk, const std::vector<FileKey> &skip) : m_Walk(walk), m_Skip(skip) { }
+    Walker(WalkSummary &walk, const WalkOptions &options, const SourceVisitor &visit)
+        : m_Walk(walk), m_Options(options), m_Visit(visit)
+    {
+    }
 
     void WalkFolder(const std::string &folder, const std::string &shownName)
     {
@@ -26,6 +29,8 @@ public:
             return;
         }
         for (const std::string &name : names) {
+            if (m_Walk.stopped)
+                return;
             const std::string path = folder + name;
             const std::string entryName = path.substr(m_Walk.base.size());
             const platform::PathStatus status = platform::StatPath(path);
@@ -68,7 +73,8 @@ private:
     void AddFile(const std::string &path, const std::string &entryName,
                  const platform::PathStatus &status)
     {
-        if (std::find(m_Skip.begin(), m_Skip.end(), Key(status)) != m_Skip.end())
+        const std::vector<FileKey> &skip = m_Options.skip;
+        if (std::find(skip.begin(), skip.end(), Key(status)) != skip.end())
             return;
         if (entryName.find('\\') != std::string::npos) {
             m_Walk.problems.push_back(entryName
@@ -89,25 +95,29 @@ private:
                                       + std::to_string(kMaxEntrySize) + " bytes (4 GiB less 14)");
             return;
         }
-        if (const int error = platform::ProbeReadable(path)) {
+        if (const int error = m_Options.probeReadable ? platform::ProbeReadable(path) : 0) {
             m_Walk.problems.push_back("cannot read " + entryName + ": "
                                       + platform::ErrorText(error));
             return;
         }
-        m_Walk.files.push_back({entryName, status.size});
+        ++m_Walk.fileCount;
         m_Walk.totalBytes += status.size;
+        if (m_Visit && !m_Visit({entryName, status.size}, path))
+            m_Walk.stopped = true;
     }
 
-    SourceWalk &m_Walk;
-    const std::vector<FileKey> &m_Skip;
+    WalkSummary &m_Walk;
+    const WalkOptions &m_Options;
+    const SourceVisitor &m_Visit;
     std::vector<FileKey> m_Ancestors;
 };
 
 } // namespace
 
-SourceWalk WalkSourceFolder(const std::string &sourceFolder, const std::vector<FileKey> &skip)
+WalkSummary VisitSourceFolder(const std::string &sourceFolder, const WalkOptions &options,
+                              const SourceVisitor &visit)
 {
-    SourceWalk walk;
+    WalkSummary walk;
     walk.base = sourceFolder;
     if (walk.base.empty() || walk.base.back() != '/')
         walk.base += '/';
@@ -119,12 +129,26 @@ SourceWalk WalkSourceFolder(const std::string &sourceFolder, const std::vector<F
                                            : std::string("not a folder")));
         return walk;
     }
-    Walker walker(walk, skip);
+    Walker walker(walk, options, visit);
     walker.EnterRoot(root);
     walker.WalkFolder(walk.base, sourceFolder);
-    if (walk.files.size() > kMaxFiles)
-        walk.problems.push_back("the source folder holds " + std::to_string(walk.files.size())
+    if (walk.fileCount > kMaxFiles)
+        walk.problems.push_back("the source folder holds " + std::to_string(walk.fileCount)
                                 + " files; a package holds at most " + std::to_string(kMaxFiles));
+    return walk;
+}
+
+SourceWalk WalkSourceFolder(const std::string &sourceFolder, const std::vector<FileKey> &skip)
+{
+    SourceWalk walk;
+    WalkSummary summary = VisitSourceFolder(sourceFolder, {skip, true},
+                                            [&](const SourceFile &file, const std::string &) {
+                                                walk.files.push_back(file);
+                                                return true;
+                                            });
+    walk.base = std::move(summary.base);
+    walk.totalBytes = summary.totalBytes;
+    walk.problems = std::move(summary.problems);
     return walk;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,45 @@ struct SourceFile
     std::uint64_t size = 0; // as listed; the archive records what it reads
 };
 
-struct SourceWalk
+// What a walk found besides the files themselves.
+struct WalkSummary
 {
     std::string base; // the source folder with one trailing '/'
-    std::vector<SourceFile> files; // in package order
+    std::size_t fileCount = 0;
     std::uint64_t totalBytes = 0;
     std::vector<std::string> problems; // one sentence per file that cannot be packed
+    bool stopped = false; // the visitor asked to stop
+};
+
+// Called for each file in package order with its full path; returning false ends the walk.
+using SourceVisitor = std::function<bool(const SourceFile &file, const std::string &fullPath)>;
+
+struct WalkOptions
+{
+    std::vector<FileKey> skip; // files left out silently: the package being written
+    bool probeReadable = true; // open each file once to prove it can be read
+};
+
+// Visits every file below `sourceFolder`, depth first: a subfolder is walked completely before the
+// next entry of its parent; within a folder the order is the listing order, never sorted. Hidden
+// files are included; links are followed, except a link to a folder already on the path being
+// walked (which would never end). Folders never become entries. Everything that cannot be packed
+// faithfully (a folder that cannot be listed, a file that cannot be read, a FIFO, socket or
+// device, a name with a backslash, an entry name over 259 bytes, a file over the archive's size
+// limit, more files than a package holds) is a problem, and is not visited; the walk goes on so
+// that all of them are reported at once. Special files are never opened. Memory grows with the
+// depth of the tree, not with the number of files. `visit` may be empty: the walk then only
+// counts and checks.
+[[nodiscard]] WalkSummary VisitSourceFolder(const std::string &sourceFolder,
+                                            const WalkOptions &options, const SourceVisitor &visit);
+
+// The whole walk as a list, for callers that want it at once.
+struct SourceWalk
+{
+    std::string base;
+    std::vector<SourceFile> files; // in package order
+    std::uint64_t totalBytes = 0;
+    std::vector<std::string> problems;
 
     [[nodiscard]] std::string FullPath(const SourceFile &file) const
     {
@@ -36,14 +70,6 @@ struct SourceWalk
     }
 };
 
-// Lists every file below `sourceFolder`, depth first: a subfolder is walked completely before the
-// next entry of its parent; within a folder the order is the listing order, never sorted. Hidden
-// files are included; links are followed, except a link to a folder already on the path being
-// walked (which would never end). Folders never become entries. Files whose identity is in `skip`
-// are left out silently. Everything that cannot be packed faithfully (a folder that cannot be
-// listed, a file that cannot be read, a FIFO, socket or device, a name with a backslash, an entry
-// name over 259 bytes, a file over 4 GiB less 14 bytes, more entries than a package holds) is a problem;
-// the walk goes on so that all of them are reported at once. Special files are never opened.
 [[nodiscard]] SourceWalk WalkSourceFolder(const std::string &sourceFolder,
                                           const std::vector<FileKey> &skip);
 

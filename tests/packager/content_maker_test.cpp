@@ -296,17 +296,45 @@ TEST_F(FailedRebuildTest, OutputFailingAfterAnyNumberOfBytes)
 
 TEST_F(FailedRebuildTest, FileVanishingDuringTheBuild)
 {
-    CContentMaker maker;
+    // After the first file is in, the rest of its folder has been listed: the last file is
+    // missing when the writer opens it.
     const SourceWalk walk = WalkSourceFolder(m_Tree.Path("src"), {});
     const std::string last = walk.files.back().entryName;
+    CContentMaker maker;
     maker.SetProgressCallback([&](const BuildProgress &progress) {
-        if (progress.filesDone == 0)
+        if (progress.filesDone == 1)
             fs::remove(m_Tree.Path("src/" + last));
     });
     EXPECT_FALSE(maker.Make(Request()));
     EXPECT_EQ(maker.FailureReason(),
               "The package was not built: cannot read " + last + ": no such file or directory.");
     ExpectOldPackageKept();
+}
+
+TEST_F(FailedRebuildTest, SourceChangingBetweenCheckAndWrite)
+{
+    // The index record is written after every file was checked and before any is added. Where
+    // the walk notices depends on the listing order; that it does, does not.
+    using Change = void (*)(const SourceTree &);
+    const Change changes[] = {
+            [](const SourceTree &t) { fs::remove(t.Path("src/more.txt")); },
+            [](const SourceTree &t) { t.Write("src/late.txt", "late"); },
+            [](const SourceTree &t) {
+                fs::rename(t.Path("src/new.txt"), t.Path("src/renamed.txt"));
+            },
+    };
+    for (const Change change : changes) {
+        CContentMaker maker;
+        maker.SetProgressCallback([&](const BuildProgress &progress) {
+            if (progress.filesDone == 0)
+                change(m_Tree);
+        });
+        EXPECT_FALSE(maker.Make(Request()));
+        EXPECT_THAT(maker.FailureReason(),
+                    testing::StartsWith("The package was not built: the source folder changed "
+                                        "while the package was built ("));
+        ExpectOldPackageKept();
+    }
 }
 
 TEST_F(FailedRebuildTest, SpecialFileInTheSourceIsNamedAndNeverOpened)
