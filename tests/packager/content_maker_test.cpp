@@ -118,6 +118,27 @@ TEST_F(ContentMakerTest, PacksTheIndexFirstThenEveryFileInWalkOrder)
     EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
 }
 
+TEST_F(ContentMakerTest, NamesAreStoredAsTheirBytes)
+{
+    // Latin-1 bytes that are not UTF-8, and UTF-8: both kept byte for byte, the UTF-8 flag clear.
+    const std::string latin1 = "caf\xE9.txt", utf8 = "\xC3\xBC/na\xC3\xAFve.html";
+    m_Tree.Write("src/" + latin1, "l");
+    m_Tree.Write("src/" + utf8, "u");
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    const test::Bytes bytes = test::ReadWholeFile(maker.ArchivePath());
+    test::ParsedArchive archive;
+    std::string error;
+    ASSERT_TRUE(test::ParseArchive(bytes, archive, error)) << error;
+    std::set<std::string> names;
+    for (const test::ParsedEntry &entry : archive.entries) {
+        names.insert(entry.central.name);
+        EXPECT_EQ(entry.central.flags & 0x0800, 0) << entry.central.name;
+        EXPECT_EQ(entry.local.flags & 0x0800, 0) << entry.central.name;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{kContentIndexName, latin1, utf8}));
+}
+
 TEST_F(ContentMakerTest, EmptySourceGivesOnlyTheIndex)
 {
     m_Tree.Folder("src/a/b");
