@@ -116,7 +116,7 @@ std::uint32_t find_match(DeflateContext &context, std::uint32_t candidate) noexc
         // often mispredicts: the load is then already on its way.
         next = chain[candidate & (kWindowHalf - 1)];
         const std::uint8_t *match = window + candidate;
-        if (((load16(match + best - 1) ^ scan_end) | (load16(match) ^ scan_start)) != 0)
+        if (load16(match + best - 1) != scan_end || load16(match) != scan_start)
             continue;
         const std::uint32_t length = match_length(scan, match);
         if (length > best) {
