@@ -121,7 +121,10 @@ struct MatchState
 {
     std::uint8_t window[kWindowSize];
     // Window positions fit in 16 bits; half-width links keep the chains in cache during searches.
-    std::uint16_t chain[kWindowHalf];
+    // chain is indexed by the position itself rather than by the position modulo 32768: a search
+    // then follows a link with one load and no masking. Only the 32506 positions behind the
+    // current one are ever searched, so the two layouts hold the same links.
+    std::uint16_t chain[kWindowSize];
     std::uint16_t hash_head[kHashSize];
     std::uint32_t window_size;
     std::int32_t block_start;
