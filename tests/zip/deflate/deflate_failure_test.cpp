@@ -8,6 +8,7 @@
 #include "deflate_harness.h"
 #include "test_data.h"
 #include "zip/deflate/bit_writer.h"
+#include "zip/deflate/block_coder.h"
 #include "zlib_inflate.h"
 
 namespace vk::test {
@@ -199,6 +200,33 @@ TEST(BitWriter, RejectsInvalidLengths)
         put_bits(z, (1u << length) - 1, length);
     EXPECT_EQ(z.failure, nullptr);
     EXPECT_EQ(z.bits.bits_written, 120u);
+}
+
+// A match that no caller may tally (too far, too long) is recorded, not trusted.
+TEST(BlockCoder, RejectsImpossibleMatches)
+{
+    struct Case
+    {
+        std::uint32_t distance, length_minus_3;
+        bool valid;
+    };
+    DeflateContextPtr context(deflate_alloc());
+    DeflateContext &z = *context;
+    std::vector<std::uint8_t> buffer(kOutputBufferSize);
+    z.write_output = Discard;
+    for (const Case c : {Case{1, 0, true}, Case{32506, 255, true}, Case{32507, 0, false},
+                         Case{40000, 0, false}, Case{1, 256, false}}) {
+        SCOPED_TRACE(testing::Message() << c.distance << " " << c.length_minus_3);
+        deflate_begin_entry(z);
+        bits_init(z, buffer.data(), kOutputBufferSize, true);
+        std::uint16_t attributes = 0;
+        ct_init(z, &attributes);
+        (void)ct_tally(z, c.distance, c.length_minus_3);
+        if (c.valid)
+            EXPECT_EQ(z.failure, nullptr);
+        else
+            EXPECT_STREQ(z.failure, "ct_tally: bad match");
+    }
 }
 
 } // namespace
