@@ -182,9 +182,16 @@ void BM_Binary_Zlib8(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Html_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Html_Zlib8)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Binary_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Binary_Zlib8)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One pass over a corpus takes seconds; the median of three shrugs off a busy machine.
+#define VK_DEFLATE_BENCH(name)                                                                     \
+    BENCHMARK(name)                                                                                \
+            ->Unit(benchmark::kMillisecond)                                                        \
+            ->Iterations(1)                                                                        \
+            ->Repetitions(3)                                                                       \
+            ->ReportAggregatesOnly(true)
+VK_DEFLATE_BENCH(BM_Html_Ours);
+VK_DEFLATE_BENCH(BM_Html_Zlib8);
+VK_DEFLATE_BENCH(BM_Binary_Ours);
+VK_DEFLATE_BENCH(BM_Binary_Zlib8);
 
 BENCHMARK_MAIN();
