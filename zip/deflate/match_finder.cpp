@@ -30,7 +30,8 @@ void slide_window(MatchState &m) noexcept
     m.match_start -= kWindowHalf;
     m.string_start -= kWindowHalf;
     m.block_start -= static_cast<std::int32_t>(kWindowHalf);
-    // Links below the new window's start are cut to 0, the empty value.
+    // Links below the new window's start are cut to 0, the empty value; the links of the upper
+    // half move down with their positions.
     for (std::uint16_t &v : m.hash_head)
         v = static_cast<std::uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
     for (std::uint32_t n = 0; n < kWindowHalf; ++n) {

@@ -65,7 +65,6 @@ inline std::uint32_t match_length(const std::uint8_t *scan, const std::uint8_t *
 // Longest match for the string at string_start along the chain that starts at `candidate`; only
 // a match longer than prev_length counts. Sets match_start to the nearest of the longest. The
 // result may reach past the lookahead (stale window bytes); callers cap it.
-
 [[nodiscard]] inline std::uint32_t find_match(DeflateContext &context,
                                               std::uint32_t candidate) noexcept
 {
