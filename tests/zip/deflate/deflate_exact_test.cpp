@@ -176,6 +176,34 @@ TEST(DynamicBlock, TreeShapeFollowsTheHeapTieRules)
     EXPECT_EQ(block.distance_lengths, (std::vector<int>{1, 1}));
 }
 
+// The internal-attributes word: 0 (what the archive writer passes) stays 0; 0xFFFF asks for
+// text detection, made on the first block's literals: text when the bytes 0-6 and 128-255 are at
+// most a quarter of the bytes 7-127.
+TEST(DataKind, DetectedOnlyWhenAskedFor)
+{
+    struct Case
+    {
+        const char *name;
+        ByteVector input;
+        std::uint16_t before, after;
+    };
+    ByteVector quarter = Text("abcdefgh");
+    quarter.insert(quarter.end(), {0x01, 0x90});
+    ByteVector over_quarter = quarter;
+    over_quarter.push_back(0xF0);
+    for (const Case &c : {Case{"text, not asked", Text("plain words"), 0, 0},
+                          Case{"text", Text("plain words"), 0xFFFF, 1},
+                          Case{"binary", RandomBytes(1000, 41), 0xFFFF, 0},
+                          Case{"binary, not asked", RandomBytes(1000, 41), 0, 0},
+                          Case{"a quarter is text", quarter, 0xFFFF, 1},
+                          Case{"over a quarter", over_quarter, 0xFFFF, 0}}) {
+        SCOPED_TRACE(c.name);
+        CompressOptions options;
+        options.data_kind = c.before;
+        EXPECT_EQ(Compress(c.input, options).data_kind, c.after);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Match choices.
 

@@ -66,8 +66,8 @@ CompressResult Compress(DeflateContext &context, std::span<const std::uint8_t> i
     context.owner = &entry;
     context.level = options.level;
     bits_init(context, io_buffer.data(), kOutputBufferSize, true);
-    std::uint16_t internal_attributes = 0;
-    ct_init(context, &internal_attributes);
+    result.data_kind = options.data_kind;
+    ct_init(context, &result.data_kind);
     match_init(context, options.level, &result.flags);
     result.size = deflate_stream(context);
     result.failure = context.failure;

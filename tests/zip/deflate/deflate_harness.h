@@ -21,6 +21,8 @@ struct CompressOptions
     std::function<std::uint32_t(std::size_t call, std::uint32_t capacity)> chunk;
     // Ends the input with -1 instead of 0.
     bool end_with_minus_one = false;
+    // The entry's internal-attributes word as passed to ct_init; 0xFFFF asks for text detection.
+    std::uint16_t data_kind = 0;
     // write_output accepts this many bytes in total, then refuses whole chunks.
     std::size_t accept_bytes = std::numeric_limits<std::size_t>::max();
 };
@@ -31,6 +33,7 @@ struct CompressResult
     std::uint32_t size = 0;
     const char *failure = nullptr;
     std::uint16_t flags = 0;
+    std::uint16_t data_kind = 0; // the internal-attributes word after compression
     std::vector<std::size_t> chunk_sizes; // every accepted non-empty write_output call, in order
     std::vector<bool> chunk_from_buffer; // whether that chunk was handed over in the io_buffer
     std::size_t refused_calls = 0;
