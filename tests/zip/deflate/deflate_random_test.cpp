@@ -1,5 +1,5 @@
-// Random inputs, levels and read splits: every stream inflates back, and the split never changes
-// the bytes.
+// Random inputs, levels and read splits: every stream inflates back, and neither the split nor
+// the entries compressed before on the same context change the bytes.
 #include <gtest/gtest.h>
 
 #include "deflate_harness.h"
@@ -34,13 +34,14 @@ ByteVector RandomInput(Rng &rng)
 
 TEST(RandomRoundTrip, ManySeeds)
 {
+    DeflateContextPtr reused(deflate_alloc());
     for (std::uint64_t seed = 1; seed <= 120; ++seed) {
         SCOPED_TRACE(seed);
         Rng rng(seed);
         const ByteVector input = RandomInput(rng);
         CompressOptions options;
         options.level = 1 + static_cast<int>(rng.Below(8));
-        const CompressResult whole = Compress(input, options);
+        const CompressResult whole = Compress(*reused, input, options);
         ASSERT_EQ(whole.failure, nullptr);
         ASSERT_EQ(whole.size, whole.bytes.size());
         const auto inflated = ZlibInflate(whole.bytes);
@@ -54,9 +55,10 @@ TEST(RandomRoundTrip, ManySeeds)
             return static_cast<std::uint32_t>(1 + split.Below(largest));
         };
         options.end_with_minus_one = (seed & 1) != 0;
-        const CompressResult split = Compress(input, options);
+        const CompressResult split = Compress(input, options); // on a fresh context
         ASSERT_EQ(split.failure, nullptr);
-        ASSERT_TRUE(split.bytes == whole.bytes) << "the read split changed the output";
+        ASSERT_TRUE(split.bytes == whole.bytes)
+                << "a fresh context or the read split changed the output";
     }
 }
 

@@ -1,7 +1,7 @@
 // libFuzzer target: compresses arbitrary input at a level and read split taken from its first
-// two bytes, and checks that zlib and our own reader inflate it back, and that the split did not
-// change a byte. Two contexts are kept across inputs, as the archive writer keeps one across
-// entries; both see the same sequence of entries, so their outputs must agree.
+// two bytes, and checks that zlib and our own reader inflate it back, and that neither the split
+// nor the entries compressed before it on the same context change a byte: one context is kept
+// across inputs, as the archive writer keeps one across entries, and compared with a new one.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +23,7 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using namespace vk::test;
-    static vk::DeflateContextPtr whole_context(vk::deflate_alloc());
-    static vk::DeflateContextPtr split_context(vk::deflate_alloc());
+    static vk::DeflateContextPtr reused_context(vk::deflate_alloc());
 
     const int level = size > 0 ? 1 + data[0] % 8 : 8;
     const std::uint32_t largest = size > 1 ? 1 + data[1] * 7u : 1;
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     CompressOptions options;
     options.level = level;
-    const CompressResult whole = Compress(*whole_context, input, options);
+    const CompressResult whole = Compress(*reused_context, input, options);
     if (whole.failure != nullptr)
         Fail(whole.failure);
     if (whole.size != whole.bytes.size())
@@ -50,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 1 + static_cast<std::uint32_t>((call * 2654435761u) % largest);
     };
     options.end_with_minus_one = (largest & 1) != 0;
-    const CompressResult split = Compress(*split_context, input, options);
+    const CompressResult split = Compress(input, options);
     if (split.bytes != whole.bytes)
-        Fail("a different read split changed the output");
+        Fail("a fresh context or a different read split changed the output");
     return 0;
 }
