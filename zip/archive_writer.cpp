@@ -55,7 +55,7 @@ ArchiveResult AddEntry(ArchiveHandle *handle, const char *name, OpenSource openS
 
     if (!name || !*name || std::strlen(name) > kMaxEntryNameLength)
         return ArchiveBadArgument;
-    if (writer.entries.size() >= kMaxArchiveEntries)
+    if (writer.central.Count() >= kMaxArchiveEntries)
         return ArchiveBadArgument;
     ArchiveEntry entry;
     entry.name = name;
@@ -154,7 +154,7 @@ ArchiveResult AddEntry(ArchiveHandle *handle, const char *name, OpenSource openS
             return rc;
     }
 
-    writer.entries.push_back(std::move(entry));
+    writer.central.Append(BuildCentralHeader(entry));
     return ArchiveOk;
 }
 
@@ -165,16 +165,14 @@ ArchiveResult WriteCentralDirectory(ArchiveWriter &writer)
     writer.centralWritten = true;
     writer.sink.ClearFailure();
     const std::uint64_t start = writer.sink.Position();
-    const auto count = static_cast<std::uint16_t>(writer.entries.size());
+    const auto count = static_cast<std::uint16_t>(writer.central.Count());
     bool ok = !writer.sink.Failed() && writer.baseOffset + start <= kMaxField;
-    for (const ArchiveEntry &entry : writer.entries) {
+    for (const std::vector<std::uint8_t> &block : writer.central.Blocks()) {
         if (!ok)
             break;
-        const std::vector<std::uint8_t> header = BuildCentralHeader(entry);
-        ok = WriteAll(writer, header.data(), header.size());
+        ok = WriteAll(writer, block.data(), block.size());
     }
-    writer.entries.clear();
-    writer.entries.shrink_to_fit();
+    writer.central.Release();
     const std::uint64_t size = writer.sink.Position() - start;
     // No end record after a failed header: a reader must not be pointed at a torn directory.
     if (!ok || size > kMaxField)

@@ -12,6 +12,7 @@
 #include "zip/archive_output.h"
 #include "zip/archive_sink.h"
 #include "zip/archive_source.h"
+#include "zip/central_directory_store.h"
 #include "zip/deflate/deflate.h"
 #include "zip/traditional_cipher.h"
 
@@ -35,7 +36,7 @@ struct ArchiveWriter
     bool encrypting = false; // WriteBytes encrypts while set
     CipherKeys keys;
     std::function<std::uint32_t()> seed;
-    std::vector<ArchiveEntry> entries;
+    CentralDirectoryStore central; // the headers of the finished entries
     DeflateContextPtr compressor; // from the first deflated entry on
     ArchiveSource source;
     std::array<std::uint8_t, kIoBufferSize> ioBuffer{};
