@@ -1,6 +1,7 @@
 // The exact streams the compressor must produce: bytes worked out by hand or with an independent
 // model, and the block types, code lengths and match choices read back from the stream.
 #include <numeric>
+#include <queue>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -321,6 +322,59 @@ TEST(MatchChoice, ThreeByteMatchesBeyond4096AreDroppedInLazyMode)
                 EXPECT_EQ(t.length, 0);
         }
     }
+}
+
+// Depth of an unlimited Huffman code for these frequencies (zeros ignored), by the textbook
+// merge of the two lightest nodes.
+int UnlimitedDepth(const std::vector<long> &frequencies)
+{
+    using Node = std::pair<long, int>; // weight, depth
+    std::priority_queue<Node, std::vector<Node>, std::greater<>> queue;
+    for (const long f : frequencies)
+        if (f != 0)
+            queue.push({f, 0});
+    while (queue.size() > 1) {
+        const Node a = queue.top();
+        queue.pop();
+        const Node b = queue.top();
+        queue.pop();
+        queue.push({a.first + b.first, std::max(a.second, b.second) + 1});
+    }
+    return queue.empty() ? 0 : queue.top().second;
+}
+
+int DistanceCode(int distance)
+{
+    static constexpr int kBase[30] = {
+            1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+            193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    int code = 0;
+    while (code < 29 && distance >= kBase[code + 1])
+        ++code;
+    return code;
+}
+
+// Through the whole compressor: one block whose distance codes have Fibonacci counts. Unlimited,
+// the distance code would be 16 bits deep; the block's code is limited to 15 bits and complete.
+TEST(LengthLimit, RepairsTheDistanceCodeOfARealBlock)
+{
+    const ByteVector input = FibonacciDistances(1);
+    const StreamInfo info = Read(Compress(input));
+    ASSERT_TRUE(info.output == input);
+    ASSERT_EQ(info.blocks.size(), 1u);
+    const Block &block = info.blocks[0];
+    ASSERT_EQ(block.type, BlockType::Dynamic);
+    std::vector<long> frequencies(30);
+    for (const Token &t : block.tokens)
+        if (t.length != 0)
+            ++frequencies[DistanceCode(t.distance)];
+    EXPECT_EQ(UnlimitedDepth(frequencies), 16);
+    EXPECT_EQ(*std::max_element(block.distance_lengths.begin(), block.distance_lengths.end()), 15);
+    double kraft = 0;
+    for (const int length : block.distance_lengths)
+        if (length != 0)
+            kraft += 1.0 / (1 << length);
+    EXPECT_DOUBLE_EQ(kraft, 1.0);
 }
 
 // ---------------------------------------------------------------------------------------------

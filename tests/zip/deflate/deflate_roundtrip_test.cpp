@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                         RoundTripCase{"Text65274", [] { return TextBytes(65274, 7); }},
                         RoundTripCase{"Text65275", [] { return TextBytes(65275, 8); }},
                         RoundTripCase{"Random65274", [] { return RandomBytes(65274, 9); }},
-                        RoundTripCase{"Mixed131072", [] { return MixedBytes(131072, 10); }}),
+                        RoundTripCase{"Mixed131072", [] { return MixedBytes(131072, 10); }},
+                        RoundTripCase{"LengthLimitRepair", [] { return FibonacciDistances(2); }}),
         [](const auto &info) { return info.param.name; });
 
 } // namespace

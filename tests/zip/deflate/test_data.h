@@ -18,6 +18,10 @@ ByteVector Repeated(std::size_t size, std::uint8_t byte);
 ByteVector Periodic(std::size_t size, std::size_t period, std::uint64_t seed);
 // Random bytes below `limit` in which no 3-byte string occurs twice: nothing to match.
 ByteVector UniqueTrigramBytes(std::size_t size, std::uint64_t seed, unsigned limit = 256);
+// Random bytes (64 values, no repeated 3-byte string) and 4-byte copies from them whose
+// distance codes 8 to 24 occur 1597, 987, ..., 2, 1, 1 times: the Fibonacci counts make the
+// distance code 16 bits deep unless its lengths are limited.
+ByteVector FibonacciDistances(std::uint64_t seed);
 // Runs of text, random bytes, zeros and periodic data in turn, `size` bytes in all.
 ByteVector MixedBytes(std::size_t size, std::uint64_t seed);
 
