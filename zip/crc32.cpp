@@ -1,7 +1,9 @@
-// Slicing by eight: eight tables let one loop pass fold eight input bytes into the CRC with
-// independent look-ups; the tail goes through the byte table alone. Long inputs run four lanes
-// side by side, each eight bytes per pass, so the look-up latency of one lane hides behind the
-// others; the lanes' registers are then joined by multiplying with x^(8n) modulo the polynomial.
+// Table-driven CRC, eight bytes per step. A byte-at-a-time loop is bound by the latency of one
+// look-up after another; here the input is cut into 8-byte words dealt round-robin to six braids,
+// each braid with a register of its own, so six independent chains of look-ups run at once. A
+// braid's step carries its word across the five words of the other braids that follow it, using
+// tables that include that distance; the last round joins the braids in order with the plain
+// slicing-by-eight tables.
 #include "zip/crc32.h"
 
 #include <bit>
@@ -10,67 +12,49 @@
 namespace vk {
 namespace {
 
-using SliceTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr std::size_t kBraids = 6;
+constexpr std::size_t kWord = 8;
 
-constexpr SliceTables MakeSliceTables()
+using WordTables = std::array<std::array<std::uint32_t, 256>, kWord>;
+
+// The register after `zeros` zero bytes.
+constexpr std::uint32_t PassZeros(std::uint32_t c, std::size_t zeros)
 {
-    SliceTables t{};
-    t[0] = Crc32Table;
-    for (std::size_t k = 1; k < t.size(); ++k)
-        for (std::size_t n = 0; n < 256; ++n)
-            t[k][n] = (t[k - 1][n] >> 8) ^ Crc32Table[t[k - 1][n] & 0xFF];
+    for (std::size_t i = 0; i < zeros; ++i)
+        c = Crc32Table[c & 0xFF] ^ (c >> 8);
+    return c;
+}
+
+// Table k, entry b: what byte b at position k of a word adds to the register once the rest of the
+// word and `distance` more bytes have passed.
+constexpr WordTables MakeWordTables(std::size_t distance)
+{
+    WordTables t{};
+    for (std::size_t k = 0; k < kWord; ++k)
+        for (std::size_t b = 0; b < 256; ++b)
+            t[k][b] = PassZeros(Crc32Table[b], kWord - 1 - k + distance);
     return t;
 }
 
-constexpr SliceTables kSlices = MakeSliceTables();
-static_assert(kSlices[0][1] == 0x77073096u, "the standard CRC-32 table");
+constexpr WordTables kSlice = MakeWordTables(0);
+constexpr WordTables kBraid = MakeWordTables(kWord * (kBraids - 1));
+static_assert(kSlice[7][1] == 0x77073096u, "the last byte of a word looks up the plain table");
 
-constexpr std::uint32_t kPolynomial = 0xEDB88320u;
-constexpr std::size_t kLane = 512;
-
-// Product of a register and a constant modulo the polynomial, both in the reflected bit order in
-// which bit 31 is x^0. Branch-free: the register's bits are random and would mispredict.
-constexpr std::uint32_t MultiplyModP(std::uint32_t a, std::uint32_t b) noexcept
+inline std::uint64_t LoadLe64(const unsigned char *p) noexcept
 {
-    std::uint32_t product = 0;
-    for (int bit = 31; bit >= 0; --bit) {
-        product ^= b & (0u - ((a >> bit) & 1));
-        b = (b >> 1) ^ (kPolynomial & (0u - (b & 1)));
-    }
-    return product;
-}
-
-// x^(8 * bytes) modulo the polynomial: what a register is multiplied by when `bytes` zero bytes
-// pass through it.
-constexpr std::uint32_t ShiftByBytes(std::size_t bytes) noexcept
-{
-    std::uint32_t x = 1u << 31;
-    for (std::size_t bit = 0; bit < 8 * bytes; ++bit)
-        x = (x & 1) ? (x >> 1) ^ kPolynomial : x >> 1;
-    return x;
-}
-
-constexpr std::uint32_t kShiftOneLane = ShiftByBytes(kLane);
-constexpr std::uint32_t kShiftTwoLanes = ShiftByBytes(2 * kLane);
-constexpr std::uint32_t kShiftThreeLanes = ShiftByBytes(3 * kLane);
-
-inline std::uint32_t LoadLe32(const unsigned char *p) noexcept
-{
-    std::uint32_t word;
+    std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap32(word);
+        word = __builtin_bswap64(word);
     return word;
 }
 
-// One pass of slicing by eight: the register after eight more bytes.
-inline std::uint32_t Fold8(std::uint32_t c, const unsigned char *p) noexcept
+// One word through a set of tables; `word` already holds the register in its low four bytes.
+inline std::uint32_t Step(const WordTables &t, std::uint64_t word) noexcept
 {
-    const std::uint32_t lo = c ^ LoadLe32(p);
-    const std::uint32_t hi = LoadLe32(p + 4);
-    return kSlices[7][lo & 0xFF] ^ kSlices[6][(lo >> 8) & 0xFF] ^ kSlices[5][(lo >> 16) & 0xFF]
-            ^ kSlices[4][lo >> 24] ^ kSlices[3][hi & 0xFF] ^ kSlices[2][(hi >> 8) & 0xFF]
-            ^ kSlices[1][(hi >> 16) & 0xFF] ^ kSlices[0][hi >> 24];
+    return t[0][word & 0xFF] ^ t[1][(word >> 8) & 0xFF] ^ t[2][(word >> 16) & 0xFF]
+            ^ t[3][(word >> 24) & 0xFF] ^ t[4][(word >> 32) & 0xFF] ^ t[5][(word >> 40) & 0xFF]
+            ^ t[6][(word >> 48) & 0xFF] ^ t[7][word >> 56];
 }
 
 } // namespace
@@ -81,21 +65,26 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void *bytes, std::size_t leng
         return 0;
     auto p = static_cast<const unsigned char *>(bytes);
     std::uint32_t c = ~crc;
-    for (; length >= 4 * kLane; length -= 4 * kLane, p += 4 * kLane) {
-        std::uint32_t c1 = 0, c2 = 0, c3 = 0;
-        for (std::size_t i = 0; i < kLane; i += 8) {
-            c = Fold8(c, p + i);
-            c1 = Fold8(c1, p + kLane + i);
-            c2 = Fold8(c2, p + 2 * kLane + i);
-            c3 = Fold8(c3, p + 3 * kLane + i);
+
+    constexpr std::size_t kRound = kWord * kBraids;
+    if (length >= 2 * kRound) {
+        const std::size_t rounds = length / kRound;
+        std::array<std::uint32_t, kBraids> braid{};
+        braid[0] = c;
+        for (std::size_t r = 0; r + 1 < rounds; ++r, p += kRound) {
+#pragma GCC unroll 6
+            for (std::size_t k = 0; k < kBraids; ++k)
+                braid[k] = Step(kBraid, LoadLe64(p + kWord * k) ^ braid[k]);
         }
-        // A register that starts at zero adds only its own bytes' contribution; each earlier
-        // lane's register is carried across the bytes of the lanes after it.
-        c = MultiplyModP(c, kShiftThreeLanes) ^ MultiplyModP(c1, kShiftTwoLanes)
-                ^ MultiplyModP(c2, kShiftOneLane) ^ c3;
+        // Each braid's register now stands at the start of its word in the last round.
+        c = 0;
+        for (std::size_t k = 0; k < kBraids; ++k)
+            c = Step(kSlice, LoadLe64(p + kWord * k) ^ braid[k] ^ c);
+        p += kRound;
+        length -= rounds * kRound;
     }
-    for (; length >= 8; length -= 8, p += 8)
-        c = Fold8(c, p);
+    for (; length >= kWord; length -= kWord, p += kWord)
+        c = Step(kSlice, LoadLe64(p) ^ c);
     for (; length > 0; --length, ++p)
         c = Crc32Table[(c ^ *p) & 0xFF] ^ (c >> 8);
     return ~c;
