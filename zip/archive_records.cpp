@@ -1,5 +1,8 @@
 #include "zip/archive_records.h"
 
+#include <algorithm>
+#include <string>
+
 namespace vk {
 namespace {
 
@@ -25,6 +28,31 @@ void PutSignature(std::uint8_t *p, std::uint8_t third, std::uint8_t fourth)
 
 constexpr std::uint16_t kExtendedTimestampId = 0x5455; // "UT"
 constexpr std::uint8_t kTimestampFlags = 0x07; // modification, access, creation
+
+// The 26 bytes both headers carry in the same order, from "version needed to extract" to
+// "extra field length"; they differ only in the flags and the extra field they announce.
+void PutSharedFields(std::uint8_t *p, const ArchiveEntry &entry, std::uint16_t flags,
+                     std::size_t extraLength)
+{
+    PutLe16(p, entry.versionNeeded);
+    PutLe16(p + 2, flags);
+    PutLe16(p + 4, entry.method);
+    PutLe16(p + 6, static_cast<std::uint16_t>(entry.dosDateTime));
+    PutLe16(p + 8, static_cast<std::uint16_t>(entry.dosDateTime >> 16));
+    PutLe32(p + 10, entry.crc);
+    PutLe32(p + 14, entry.compressedSize);
+    PutLe32(p + 18, entry.uncompressedSize);
+    PutLe16(p + 22, static_cast<std::uint16_t>(entry.name.size()));
+    PutLe16(p + 24, static_cast<std::uint16_t>(extraLength));
+}
+
+template <std::size_t N>
+void PutNameAndExtra(std::uint8_t *p, const std::string &name,
+                     const std::array<std::uint8_t, N> &extra)
+{
+    std::copy(name.begin(), name.end(), p);
+    std::copy(extra.begin(), extra.end(), p + name.size());
+}
 
 } // namespace
 
@@ -57,19 +85,8 @@ std::vector<std::uint8_t> BuildLocalHeader(const ArchiveEntry &entry)
     std::vector<std::uint8_t> b(kLocalHeaderSize + entry.name.size() + entry.localExtra.size());
     std::uint8_t *p = b.data();
     PutSignature(p, 3, 4);
-    PutLe16(p + 4, entry.versionNeeded);
-    PutLe16(p + 6, entry.localFlags);
-    PutLe16(p + 8, entry.method);
-    PutLe16(p + 10, static_cast<std::uint16_t>(entry.dosDateTime));
-    PutLe16(p + 12, static_cast<std::uint16_t>(entry.dosDateTime >> 16));
-    PutLe32(p + 14, entry.crc);
-    PutLe32(p + 18, entry.compressedSize);
-    PutLe32(p + 22, entry.uncompressedSize);
-    PutLe16(p + 26, static_cast<std::uint16_t>(entry.name.size()));
-    PutLe16(p + 28, static_cast<std::uint16_t>(entry.localExtra.size()));
-    std::copy(entry.name.begin(), entry.name.end(), p + kLocalHeaderSize);
-    std::copy(entry.localExtra.begin(), entry.localExtra.end(),
-              p + kLocalHeaderSize + entry.name.size());
+    PutSharedFields(p + 4, entry, entry.localFlags, entry.localExtra.size());
+    PutNameAndExtra(p + kLocalHeaderSize, entry.name, entry.localExtra);
     return b;
 }
 
@@ -79,24 +96,13 @@ std::vector<std::uint8_t> BuildCentralHeader(const ArchiveEntry &entry)
     std::uint8_t *p = b.data();
     PutSignature(p, 1, 2);
     PutLe16(p + 4, entry.versionMadeBy);
-    PutLe16(p + 6, entry.versionNeeded);
-    PutLe16(p + 8, entry.flags);
-    PutLe16(p + 10, entry.method);
-    PutLe16(p + 12, static_cast<std::uint16_t>(entry.dosDateTime));
-    PutLe16(p + 14, static_cast<std::uint16_t>(entry.dosDateTime >> 16));
-    PutLe32(p + 16, entry.crc);
-    PutLe32(p + 20, entry.compressedSize);
-    PutLe32(p + 24, entry.uncompressedSize);
-    PutLe16(p + 28, static_cast<std::uint16_t>(entry.name.size()));
-    PutLe16(p + 30, static_cast<std::uint16_t>(entry.centralExtra.size()));
+    PutSharedFields(p + 6, entry, entry.flags, entry.centralExtra.size());
     PutLe16(p + 32, 0); // comment length
     PutLe16(p + 34, 0); // disk number start
     PutLe16(p + 36, entry.internalAttributes);
     PutLe32(p + 38, entry.externalAttributes);
     PutLe32(p + 42, entry.localHeaderOffset);
-    std::copy(entry.name.begin(), entry.name.end(), p + kCentralHeaderSize);
-    std::copy(entry.centralExtra.begin(), entry.centralExtra.end(),
-              p + kCentralHeaderSize + entry.name.size());
+    PutNameAndExtra(p + kCentralHeaderSize, entry.name, entry.centralExtra);
     return b;
 }
 
