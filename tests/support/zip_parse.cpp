@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include <zlib.h>
 
@@ -22,6 +23,22 @@ bool HasSignature(const Bytes &b, std::size_t at, std::uint8_t third, std::uint8
             && b[at + 3] == fourth;
 }
 
+// The fields both headers carry in the same order, from the version needed to extract up to the
+// extra field length, read from `at`. Returns the name and extra field lengths.
+template <typename Header>
+std::pair<std::size_t, std::size_t> ReadSharedFields(const Bytes &b, std::size_t at, Header &h)
+{
+    h.versionNeeded = Le16(b, at);
+    h.flags = Le16(b, at + 2);
+    h.method = Le16(b, at + 4);
+    h.time = Le16(b, at + 6);
+    h.date = Le16(b, at + 8);
+    h.crc = Le32(b, at + 10);
+    h.compressedSize = Le32(b, at + 14);
+    h.uncompressedSize = Le32(b, at + 18);
+    return {Le16(b, at + 22), Le16(b, at + 24)};
+}
+
 bool ParseLocal(const Bytes &b, std::size_t at, LocalHeader &h, std::string &error)
 {
     if (!HasSignature(b, at, 3, 4) || !Fits(b, at, 30)) {
@@ -29,16 +46,7 @@ bool ParseLocal(const Bytes &b, std::size_t at, LocalHeader &h, std::string &err
         return false;
     }
     h.offset = at;
-    h.versionNeeded = Le16(b, at + 4);
-    h.flags = Le16(b, at + 6);
-    h.method = Le16(b, at + 8);
-    h.time = Le16(b, at + 10);
-    h.date = Le16(b, at + 12);
-    h.crc = Le32(b, at + 14);
-    h.compressedSize = Le32(b, at + 18);
-    h.uncompressedSize = Le32(b, at + 22);
-    const std::size_t nameLength = Le16(b, at + 26);
-    const std::size_t extraLength = Le16(b, at + 28);
+    const auto [nameLength, extraLength] = ReadSharedFields(b, at + 4, h);
     if (!Fits(b, at + 30, nameLength + extraLength)) {
         error = "local header at " + std::to_string(at) + " runs past the end";
         return false;
@@ -58,16 +66,7 @@ bool ParseCentral(const Bytes &b, std::size_t at, CentralHeader &h, std::string 
     }
     h.offset = at;
     h.versionMadeBy = Le16(b, at + 4);
-    h.versionNeeded = Le16(b, at + 6);
-    h.flags = Le16(b, at + 8);
-    h.method = Le16(b, at + 10);
-    h.time = Le16(b, at + 12);
-    h.date = Le16(b, at + 14);
-    h.crc = Le32(b, at + 16);
-    h.compressedSize = Le32(b, at + 20);
-    h.uncompressedSize = Le32(b, at + 24);
-    const std::size_t nameLength = Le16(b, at + 28);
-    const std::size_t extraLength = Le16(b, at + 30);
+    const auto [nameLength, extraLength] = ReadSharedFields(b, at + 6, h);
     h.commentLength = Le16(b, at + 32);
     h.diskStart = Le16(b, at + 34);
     h.internalAttributes = Le16(b, at + 36);
