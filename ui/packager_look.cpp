@@ -93,16 +93,14 @@ void ApplyWindowLook(Ui::CPackagerDlg &form, QDialog *dialog)
     dialog->setPalette(palette);
 
     PaintBackground(form.panel, kPanelColour);
-    for (QWidget *onPanel :
-         {static_cast<QWidget *>(form.sourceLabel), static_cast<QWidget *>(form.outputLabel),
-          static_cast<QWidget *>(form.passwordNote), static_cast<QWidget *>(form.archiveNameLabel),
-          static_cast<QWidget *>(form.expires), static_cast<QWidget *>(form.passwordProtected),
-          static_cast<QWidget *>(form.tokenProtected)})
-        PaintBackground(onPanel, kPanelColour);
-    for (QWidget *field :
-         {static_cast<QWidget *>(form.sourceFolder), static_cast<QWidget *>(form.outputFolder),
-          static_cast<QWidget *>(form.viewerPassword), static_cast<QWidget *>(form.archiveName),
-          static_cast<QWidget *>(form.expiryDate)})
+    QWidget *const onPanel[] = {form.sourceLabel,      form.outputLabel, form.passwordNote,
+                                form.archiveNameLabel, form.expires,     form.passwordProtected,
+                                form.tokenProtected};
+    for (QWidget *control : onPanel)
+        PaintBackground(control, kPanelColour);
+    QWidget *const fields[] = {form.sourceFolder, form.outputFolder, form.viewerPassword,
+                               form.archiveName, form.expiryDate};
+    for (QWidget *field : fields)
         PaintField(field);
 }
 
