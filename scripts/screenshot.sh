@@ -21,12 +21,17 @@ OutputFolder=$PWD/out
 INI
 export XDG_CONFIG_HOME=$config SHOT_BIN=$bin SHOT_OUT=$out
 
+# The program must be an X client of the virtual display whatever platform the caller's
+# environment names; what was started here is stopped however the script ends.
 xvfb-run -a -s '-screen 0 1024x768x24 -br' bash -euo pipefail -c '
+  export QT_QPA_PLATFORM=xcb
+  started=""
+  trap "kill \$started 2>/dev/null || true" EXIT
   if command -v openbox >/dev/null; then
-    openbox 2>/dev/null & wm=$!
+    openbox 2>/dev/null & started="$started $!"
     sleep 1
   fi
-  "$SHOT_BIN" & pid=$!
+  "$SHOT_BIN" & started="$started $!"
   window=$(timeout 20 xdotool search --sync --name "Velmora Kestrin Packager" | head -n 1)
   xdotool windowfocus --sync "$window"
   sleep 0.5
@@ -40,9 +45,6 @@ xvfb-run -a -s '-screen 0 1024x768x24 -br' bash -euo pipefail -c '
   xdotool mousemove --window "$window" 30 314 click 1
   sleep 0.5
   import -window root "$SHOT_OUT.token.png"
-  kill "$pid"
-  [[ -n ${wm:-} ]] && kill "$wm"
-  true
 '
 # The root window is black: trimming it leaves the framed window.
 token=${out%.png}-token.png

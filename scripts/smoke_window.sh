@@ -11,9 +11,14 @@ config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config SMOKE_BIN=$bin
 
+# The program must be an X client of the virtual display, whatever platform the caller's
+# environment names (the Qt tests run with QT_QPA_PLATFORM=offscreen); and it must not outlive a
+# failed step, or it keeps the caller waiting on its output.
 xvfb-run -a -s '-screen 0 1024x768x24' bash -euo pipefail -c '
+  export QT_QPA_PLATFORM=xcb
   "$SMOKE_BIN" &
   pid=$!
+  trap "kill $pid 2>/dev/null || true" EXIT
   window=$(timeout 20 xdotool search --sync --name "Velmora Kestrin Packager" | head -n 1)
   echo "window $window: \"$(xdotool getwindowname "$window")\""
   xdotool windowfocus --sync "$window"
