@@ -28,7 +28,7 @@ xvfb-run -a -s '-screen 0 1024x768x24 -br' bash -euo pipefail -c '
   started=""
   trap "kill \$started 2>/dev/null || true" EXIT
   if command -v openbox >/dev/null; then
-    openbox 2>/dev/null & started="$started $!"
+    openbox >/dev/null 2>&1 & started="$started $!"
     sleep 1
   fi
   "$SHOT_BIN" & started="$started $!"
