@@ -134,6 +134,27 @@ void ExpectRedone(MemoryEditOwner &owner, CEditExHistory &history, const Entry &
     ASSERT_EQ(owner.selection, entry.afterRedo);
 }
 
+// The mirrors of the two stacks, kept in step with the history under test.
+struct Mirror
+{
+    std::vector<Entry> done; // the undo stack
+    std::vector<Entry> undone; // the redo stack
+
+    void Undo(MemoryEditOwner &owner, CEditExHistory &history)
+    {
+        undone.push_back(done.back());
+        done.pop_back();
+        ExpectUndone(owner, history, undone.back());
+    }
+
+    void Redo(MemoryEditOwner &owner, CEditExHistory &history)
+    {
+        done.push_back(undone.back());
+        undone.pop_back();
+        ExpectRedone(owner, history, done.back());
+    }
+};
+
 class RandomHistoryTest : public testing::TestWithParam<std::uint32_t>
 {
 };
@@ -144,50 +165,36 @@ TEST_P(RandomHistoryTest, UndoAllGivesFirstTextAndRedoAllTheLast)
     const std::u16string first = random.Text(10);
     MemoryEditOwner owner(first, {0, 0});
     CEditExHistory history;
-    std::vector<Entry> done; // mirrors the undo stack
-    std::vector<Entry> undone; // mirrors the redo stack
+    Mirror stacks;
 
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const int what = random.Below(10);
-        if (what == 0 && !done.empty()) {
-            ExpectUndone(owner, history, done.back());
-            undone.push_back(done.back());
-            done.pop_back();
-        } else if (what == 1 && !undone.empty()) {
-            ExpectRedone(owner, history, undone.back());
-            done.push_back(undone.back());
-            undone.pop_back();
+        if (what == 0 && !stacks.done.empty()) {
+            stacks.Undo(owner, history);
+        } else if (what == 1 && !stacks.undone.empty()) {
+            stacks.Redo(owner, history);
         } else {
             Entry entry;
             if (MakeRandomEdit(random, owner, history, entry)) {
-                done.push_back(entry);
-                undone.clear();
+                stacks.done.push_back(entry);
+                stacks.undone.clear();
             }
         }
-        ASSERT_EQ(history.CanUndo(), !done.empty());
-        ASSERT_EQ(history.CanRedo(), !undone.empty());
+        ASSERT_EQ(history.CanUndo(), !stacks.done.empty());
+        ASSERT_EQ(history.CanRedo(), !stacks.undone.empty());
     }
 
     // The sequence may end in the middle of undos: the last text is the one after the newest edit.
-    while (!undone.empty()) {
-        ExpectRedone(owner, history, undone.back());
-        done.push_back(undone.back());
-        undone.pop_back();
-    }
+    while (!stacks.undone.empty())
+        stacks.Redo(owner, history);
     const std::u16string last = owner.text;
-    while (!done.empty()) {
-        ExpectUndone(owner, history, done.back());
-        undone.push_back(done.back());
-        done.pop_back();
-    }
+    while (!stacks.done.empty())
+        stacks.Undo(owner, history);
     EXPECT_FALSE(history.Undo());
     EXPECT_EQ(owner.text, first);
-    while (!undone.empty()) {
-        ExpectRedone(owner, history, undone.back());
-        done.push_back(undone.back());
-        undone.pop_back();
-    }
+    while (!stacks.undone.empty())
+        stacks.Redo(owner, history);
     EXPECT_FALSE(history.Redo());
     EXPECT_EQ(owner.text, last);
 }
