@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "platform/random_seed.h"
@@ -108,13 +107,10 @@ ArchiveResult AddEntry(ArchiveHandle *handle, const char *name, OpenSource openS
 
     const std::uint64_t dataStart = writer.sink.Position();
     writer.encrypting = encrypted;
-    bool dataWritten;
     std::uint32_t compressorCount = 0;
-    if (entry.method == kMethodStored) {
-        dataWritten = StoreEntry(writer);
-    } else {
-        dataWritten = CompressEntry(writer, entry, compressorCount);
-    }
+    const bool dataWritten = entry.method == kMethodStored
+            ? StoreEntry(writer)
+            : CompressEntry(writer, entry, compressorCount);
     writer.encrypting = false;
     CloseSource(source);
     const std::uint64_t dataSize = writer.sink.Position() - dataStart;
@@ -202,8 +198,7 @@ ArchiveHandle *CreateArchiveOn(std::unique_ptr<ArchiveOutput> output, const char
     if (password)
         writer->password = password;
     writer->seed = options.seed;
-    auto *handle = new ArchiveHandle{kArchiveHandleKind, writer.release()};
-    return handle;
+    return new ArchiveHandle{kArchiveHandleKind, writer.release()};
 }
 
 ArchiveHandle *CreateArchive(const char *path, const char *password, const ArchiveOptions &options)
