@@ -25,8 +25,8 @@ bool HasSignature(const Bytes &b, std::size_t at, std::uint8_t third, std::uint8
 
 // The fields both headers carry in the same order, from the version needed to extract up to the
 // extra field length, read from `at`. Returns the name and extra field lengths.
-template <typename Header>
-std::pair<std::size_t, std::size_t> ReadSharedFields(const Bytes &b, std::size_t at, Header &h)
+std::pair<std::size_t, std::size_t> ReadSharedFields(const Bytes &b, std::size_t at,
+                                                     SharedHeaderFields &h)
 {
     h.versionNeeded = Le16(b, at);
     h.flags = Le16(b, at + 2);

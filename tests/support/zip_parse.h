@@ -15,7 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 [[nodiscard]] std::uint16_t Le16(const Bytes &b, std::size_t at);
 [[nodiscard]] std::uint32_t Le32(const Bytes &b, std::size_t at);
 
-struct LocalHeader
+// What both headers hold: where they start, the fields they share (in the same order in each),
+// the name and the extra field.
+struct SharedHeaderFields
 {
     std::size_t offset = 0; // of the signature
     std::uint16_t versionNeeded = 0;
@@ -28,28 +30,21 @@ struct LocalHeader
     std::uint32_t uncompressedSize = 0;
     std::string name;
     Bytes extra;
+};
+
+struct LocalHeader : SharedHeaderFields
+{
     std::size_t dataOffset = 0; // first byte after the extra field
 };
 
-struct CentralHeader
+struct CentralHeader : SharedHeaderFields
 {
-    std::size_t offset = 0;
     std::uint16_t versionMadeBy = 0;
-    std::uint16_t versionNeeded = 0;
-    std::uint16_t flags = 0;
-    std::uint16_t method = 0;
-    std::uint16_t time = 0;
-    std::uint16_t date = 0;
-    std::uint32_t crc = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t uncompressedSize = 0;
     std::uint16_t commentLength = 0;
     std::uint16_t diskStart = 0;
     std::uint16_t internalAttributes = 0;
     std::uint32_t externalAttributes = 0;
     std::uint32_t localHeaderOffset = 0;
-    std::string name;
-    Bytes extra;
 };
 
 struct DataDescriptor
