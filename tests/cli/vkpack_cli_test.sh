@@ -74,7 +74,10 @@ grep -q 'protection: password; viewer password set, 11 bytes' "$work/stdout" ||
 grep -q 'expires:    never (status 0, valid)' "$work/stdout" || fail "inspect shows an expiry"
 grep -q 'from-a-file' "$work/stdout" && fail "inspect shows the viewer password itself"
 grep -q '^all 4 entries decrypt and match their CRC-32$' "$work/stdout" || fail "inspect summary: $(cat "$work/stdout")"
-unzip -Z1 "$out/site.vkpf" | head -1 | grep -qx m_ContentIndex.dat || fail "the index record is not first"
+# Read the whole listing before looking at it: with pipefail, a reader that stops early would fail
+# the pipeline whenever the lister is still writing.
+listing=$(unzip -Z1 "$out/site.vkpf")
+[[ ${listing%%$'\n'*} == m_ContentIndex.dat ]] || fail "the index record is not first"
 
 # --- a token build with an expiry: receipt beside the package, exactly the size
 run 0 "" -- build --source "$src/" --output "$out/" --name author_site --token --expires 2027-01-31T14:30

@@ -35,7 +35,7 @@ PY
     # diff follows links in the source, as the package does; empty folders leave no trace.
     if ! diff -r "$tree" "$work/$reader" >"$work/diff" 2>&1; then
       # Only folders without files may be missing.
-      if grep -v "^Only in $tree" "$work/diff" | grep -q .; then
+      if grep -qv "^Only in $tree" "$work/diff"; then
         head -20 "$work/diff" >&2
         echo "$reader: the extracted files differ from $tree" >&2
         exit 1
