@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_time.h"
+#include "support/memory_output.h"
 #include "support/temp_tree.h"
 #include "support/zip_parse.h"
 #include "zip/archive_time.h"
@@ -293,6 +295,32 @@ TEST(ArchiveWriterTest, EntriesFollowEachOtherAndOffsetsAreRealPositions)
     EXPECT_EQ(Extract(bytes, archive.entries[1]), test::NoiseBytes(100000));
     EXPECT_EQ(Extract(bytes, archive.entries[2]), AsBytes(test::TextBytes(70000)));
     EXPECT_EQ(Extract(bytes, archive.entries[3]), test::NoiseBytes(100000));
+}
+
+TEST(ArchiveWriterTest, OffsetsArePositionsInTheWholeOutput)
+{
+    // The output holds other bytes before the archive: every offset the archive records, and the
+    // local header rewritten in place when there is no password, must count them.
+    constexpr std::size_t kLead = 100;
+    const std::string text = test::TextBytes(3000);
+    for (const char *password : {kPassword, static_cast<const char *>(nullptr)}) {
+        const auto state = std::make_shared<test::MemoryOutputState>();
+        state->start = kLead;
+        ArchiveHandle *handle =
+                CreateArchiveOn(std::make_unique<test::MemoryOutput>(state), password, FixedSeed());
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(AddMemoryEntry(handle, "a.html", text.data(), text.size()), ArchiveOk);
+        ASSERT_EQ(AddMemoryEntry(handle, "b.zip", text.data(), 10), ArchiveOk);
+        ASSERT_EQ(CloseArchive(handle), ArchiveOk);
+
+        Bytes whole(kLead + state->bytes.size(), 0);
+        std::copy(state->bytes.begin(), state->bytes.end(), whole.begin() + kLead);
+        const test::ParsedArchive archive = Parse(whole);
+        ASSERT_EQ(archive.entries.size(), 2u);
+        EXPECT_EQ(archive.entries[0].central.localHeaderOffset, kLead);
+        EXPECT_EQ(Extract(whole, archive.entries[0], password), AsBytes(text));
+        EXPECT_EQ(Extract(whole, archive.entries[1], password), AsBytes(text.substr(0, 10)));
+    }
 }
 
 TEST(ArchiveWriterTest, SameSeedGivesSameHeaderRandomBytesAndOnlyTheCheckByteDiffers)
