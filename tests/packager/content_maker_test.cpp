@@ -14,15 +14,15 @@
 #include <unistd.h>
 
 #include "packager/content_index.h"
-#include "packager/source_tree.h"
 #include "support/memory_output.h"
+#include "support/temp_tree.h"
 #include "support/zip_parse.h"
 
 namespace vk {
 namespace {
 
 namespace fs = std::filesystem;
-using test::SourceTree;
+using test::TempTree;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -66,7 +66,7 @@ std::string Text(const test::Bytes &bytes)
 class ContentMakerTest : public testing::Test
 {
 protected:
-    ContentMakerTest() : m_Tree("maker")
+    ContentMakerTest()
     {
         m_Tree.Folder("out");
         m_Tree.Folder("src");
@@ -84,7 +84,7 @@ protected:
 
     std::string Out(std::string_view name) const { return m_Tree.Path("out/" + std::string(name)); }
 
-    SourceTree m_Tree;
+    TempTree m_Tree;
 };
 
 TEST_F(ContentMakerTest, PacksTheIndexFirstThenEveryFileInWalkOrder)
@@ -336,13 +336,11 @@ TEST_F(FailedRebuildTest, SourceChangingBetweenCheckAndWrite)
 {
     // The index record is written after every file was checked and before any is added. Where
     // the walk notices depends on the listing order; that it does, does not.
-    using Change = void (*)(const SourceTree &);
+    using Change = void (*)(const TempTree &);
     const Change changes[] = {
-            [](const SourceTree &t) { fs::remove(t.Path("src/more.txt")); },
-            [](const SourceTree &t) { t.Write("src/late.txt", "late"); },
-            [](const SourceTree &t) {
-                fs::rename(t.Path("src/new.txt"), t.Path("src/renamed.txt"));
-            },
+            [](const TempTree &t) { fs::remove(t.Path("src/more.txt")); },
+            [](const TempTree &t) { t.Write("src/late.txt", "late"); },
+            [](const TempTree &t) { fs::rename(t.Path("src/new.txt"), t.Path("src/renamed.txt")); },
     };
     for (const Change change : changes) {
         CContentMaker maker;

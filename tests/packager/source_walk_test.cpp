@@ -14,14 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "packager/source_tree.h"
+#include "support/temp_tree.h"
 #include "zip/archive_writer.h"
 
 namespace vk {
 namespace {
 
 namespace fs = std::filesystem;
-using test::SourceTree;
+using test::TempTree;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -48,12 +48,15 @@ void ListingOrder(const fs::path &folder, const std::string &prefix, std::vector
 
 TEST(SourceWalkTest, FollowsTheListingOrderDepthFirst)
 {
-    SourceTree tree("walk_order");
+    TempTree tree;
     // Enough names that any sorting, or breadth-first order, would show.
     for (const char *name :
          {"zeta.html", "alpha.css", ".hidden", "mid/b.txt", "mid/a.txt", "mid/deep/x.bin",
           "mid/deep/.dot", "Beta.JS", "0first", "empty/inner/"})
-        std::string(name).ends_with("/") ? tree.Folder(name) : tree.Write(name, name);
+        if (std::string(name).ends_with("/"))
+            tree.Folder(name);
+        else
+            tree.Write(name, name);
     for (int i = 0; i < 40; ++i)
         tree.Write("many/f" + std::to_string(i * 7919 % 101), "x");
 
@@ -69,7 +72,7 @@ TEST(SourceWalkTest, FollowsTheListingOrderDepthFirst)
 
 TEST(SourceWalkTest, TrailingSlashGivesTheSameNames)
 {
-    SourceTree tree("walk_slash");
+    TempTree tree;
     tree.Write("index.html", "i");
     tree.Write("images/logo.png", "png");
     const SourceWalk plain = WalkSourceFolder(tree.Path(), {});
@@ -83,7 +86,7 @@ TEST(SourceWalkTest, TrailingSlashGivesTheSameNames)
 
 TEST(SourceWalkTest, EmptySourceHoldsNothing)
 {
-    SourceTree tree("walk_empty");
+    TempTree tree;
     tree.Folder("a/b/c");
     tree.Folder("d");
     const SourceWalk walk = WalkSourceFolder(tree.Path(), {});
@@ -100,7 +103,7 @@ TEST(SourceWalkTest, EmptySourceHoldsNothing)
 
 TEST(SourceWalkTest, CountsBytes)
 {
-    SourceTree tree("walk_bytes");
+    TempTree tree;
     tree.Write("a", std::string(1000, 'a'));
     tree.Write("b/c", std::string(24, 'c'));
     EXPECT_EQ(WalkSourceFolder(tree.Path(), {}).totalBytes, 1024u);
@@ -108,7 +111,7 @@ TEST(SourceWalkTest, CountsBytes)
 
 TEST(SourceWalkTest, LinkLoopsEndAndOtherFolderLinksAreWalked)
 {
-    SourceTree tree("walk_links");
+    TempTree tree;
     tree.Write("site/page.html", "p");
     tree.Write("site/sub/deeper/file.txt", "f");
     tree.Write("shared/common.css", "c");
@@ -126,7 +129,7 @@ TEST(SourceWalkTest, LinkLoopsEndAndOtherFolderLinksAreWalked)
 
 TEST(SourceWalkTest, SkipsTheFilesItIsToldTo)
 {
-    SourceTree tree("walk_skip");
+    TempTree tree;
     tree.Write("keep.txt", "k");
     tree.Write("out/site.vkpf", "old package");
     tree.Write("out/site.txt", "11");
@@ -142,7 +145,7 @@ TEST(SourceWalkTest, SkipsTheFilesItIsToldTo)
 struct ProblemCase
 {
     const char *name;
-    void (*make)(const SourceTree &);
+    void (*make)(const TempTree &);
     const char *expected;
 };
 
@@ -154,7 +157,7 @@ class SourceWalkProblemTest : public testing::TestWithParam<ProblemCase>
 // them may be opened: a FIFO would block the walk forever.
 TEST_P(SourceWalkProblemTest, NamesTheFileAndTheReason)
 {
-    SourceTree tree("walk_problem");
+    TempTree tree;
     tree.Write("fine.txt", "ok");
     GetParam().make(tree);
     const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
@@ -166,13 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
         Cases, SourceWalkProblemTest,
         testing::Values(
                 ProblemCase{"fifo",
-                            [](const SourceTree &t) {
+                            [](const TempTree &t) {
                                 t.Folder("src/media");
                                 ASSERT_EQ(::mkfifo(t.Path("src/media/pipe").c_str(), 0644), 0);
                             },
                             "media/pipe is a FIFO, not a file; it cannot be packed"},
                 ProblemCase{"socket",
-                            [](const SourceTree &t) {
+                            [](const TempTree &t) {
                                 t.Folder("src");
                                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
                                 sockaddr_un address{};
@@ -187,30 +190,30 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             "sock is a socket, not a file; it cannot be packed"},
                 ProblemCase{"device_behind_a_link",
-                            [](const SourceTree &t) {
+                            [](const TempTree &t) {
                                 t.Folder("src");
                                 fs::create_symlink("/dev/null", t.Path("src/null"));
                             },
                             "null is a character device, not a file; it cannot be packed"},
                 ProblemCase{"dangling_link",
-                            [](const SourceTree &t) {
+                            [](const TempTree &t) {
                                 t.Folder("src/img");
                                 fs::create_symlink("gone.png", t.Path("src/img/logo.png"));
                             },
                             "cannot read img/logo.png: no such file or directory"},
                 ProblemCase{"backslash_in_name",
-                            [](const SourceTree &t) { t.Write("src/a\\b.txt", "x"); },
+                            [](const TempTree &t) { t.Write("src/a\\b.txt", "x"); },
                             "a\\b.txt: the name holds a backslash, which a package reads as a "
                             "folder separator; rename the file"},
                 ProblemCase{"backslash_in_folder_name",
-                            [](const SourceTree &t) { t.Write("src/x\\y/b.txt", "x"); },
+                            [](const TempTree &t) { t.Write("src/x\\y/b.txt", "x"); },
                             "x\\y/b.txt: the name holds a backslash, which a package reads as "
                             "a folder separator; rename the file"}),
         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SourceWalkTest, NameOf259BytesIsFineAnd260IsNot)
 {
-    SourceTree tree("walk_long");
+    TempTree tree;
     const std::string folder(200, 'd');
     tree.Write("src/" + folder + "/" + std::string(58, 'f'), "x"); // 259 bytes
     tree.Write("src/" + folder + "/" + std::string(59, 'g'), "x"); // 260 bytes
@@ -225,7 +228,7 @@ TEST(SourceWalkTest, NameOf259BytesIsFineAnd260IsNot)
 TEST(SourceWalkTest, FilesOverTheSizeLimitAreProblems)
 {
     // Sparse files: nothing is read, so nothing of the size is ever written to the disk.
-    SourceTree tree("walk_size");
+    TempTree tree;
     tree.Write("src/largest.bin", "");
     tree.Write("src/too_large.bin", "");
     fs::resize_file(tree.Path("src/largest.bin"), kMaxEntrySize);
@@ -240,7 +243,7 @@ TEST(SourceWalkTest, FilesOverTheSizeLimitAreProblems)
 TEST(SourceWalkTest, MoreFilesThanAPackageHoldsIsAProblem)
 {
     // The index record takes one of the 65535 entries the end record can count.
-    SourceTree tree("walk_count");
+    TempTree tree;
     tree.Folder("src/a");
     tree.Folder("src/b");
     for (std::size_t i = 0; i < kMaxArchiveEntries; ++i) {
@@ -257,7 +260,7 @@ TEST(SourceWalkTest, MoreFilesThanAPackageHoldsIsAProblem)
 
 TEST(SourceWalkTest, CollectsEveryProblem)
 {
-    SourceTree tree("walk_all");
+    TempTree tree;
     tree.Write("src/good.txt", "g");
     ASSERT_EQ(::mkfifo(tree.Path("src/p1").c_str(), 0644), 0);
     tree.Folder("src/sub");
@@ -287,7 +290,7 @@ int AsOtherUser(Body body)
 
 TEST(SourceWalkTest, UnreadableFilesAndFoldersAreProblems)
 {
-    SourceTree tree("walk_unreadable");
+    TempTree tree;
     ::chmod(tree.Path().c_str(), 0755);
     tree.Write("src/open.txt", "o");
     tree.Write("src/secret.txt", "s");

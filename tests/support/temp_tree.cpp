@@ -19,16 +19,27 @@ TempTree::TempTree()
 
 TempTree::~TempTree()
 {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::remove_all(m_Root, ec);
+    for (auto it = fs::recursive_directory_iterator(
+                 m_Root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (!it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_Root, ec);
 }
 
 std::string TempTree::Path(std::string_view relative) const
 {
-    return (m_Root / relative).string();
+    return relative.empty() ? m_Root.string() : (m_Root / relative).string();
 }
 
-std::string TempTree::Write(std::string_view relative, std::string_view content)
+void TempTree::Folder(std::string_view relative) const
+{
+    std::filesystem::create_directories(m_Root / relative);
+}
+
+std::string TempTree::Write(std::string_view relative, std::string_view content) const
 {
     const std::filesystem::path p = m_Root / relative;
     std::filesystem::create_directories(p.parent_path());
@@ -37,7 +48,8 @@ std::string TempTree::Write(std::string_view relative, std::string_view content)
     return p.string();
 }
 
-std::string TempTree::Write(std::string_view relative, const std::vector<std::uint8_t> &content)
+std::string TempTree::Write(std::string_view relative,
+                            const std::vector<std::uint8_t> &content) const
 {
     return Write(relative,
                  std::string_view(reinterpret_cast<const char *>(content.data()), content.size()));

@@ -1,5 +1,5 @@
-// A temporary folder for a test, removed with everything in it when the test ends, and small
-// helpers to fill it.
+// A temporary folder for a test, removed with everything in it when the test ends (permissions a
+// test took away are given back first), and small helpers to fill it.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +19,15 @@ public:
     TempTree &operator=(const TempTree &) = delete;
 
     [[nodiscard]] const std::filesystem::path &Root() const { return m_Root; }
-    [[nodiscard]] std::string Path(std::string_view relative) const;
+    // The full path of `relative`; the root itself, without a trailing '/', for an empty one.
+    [[nodiscard]] std::string Path(std::string_view relative = {}) const;
 
     // Creates the file (and its folders) with `content`; returns its full path.
-    std::string Write(std::string_view relative, std::string_view content);
-    std::string Write(std::string_view relative, const std::vector<std::uint8_t> &content);
+    std::string Write(std::string_view relative, std::string_view content) const;
+    std::string Write(std::string_view relative, const std::vector<std::uint8_t> &content) const;
+
+    // Creates the folder and its parents.
+    void Folder(std::string_view relative) const;
 
 private:
     std::filesystem::path m_Root;
