@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -263,6 +264,8 @@ struct RefusedDeletionCase
     std::u16string text;
     EditSelection caret;
     bool isBackspace;
+
+    friend void PrintTo(const RefusedDeletionCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class RefusedDeletionTest : public testing::TestWithParam<RefusedDeletionCase>

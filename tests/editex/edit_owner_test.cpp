@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ struct ClampCase
     std::int32_t count; // Remove only
     std::u16string inserted; // Insert only; InsertCharacter inserts its first unit
     std::u16string expected;
+
+    friend void PrintTo(const ClampCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class OwnerClampTest : public testing::TestWithParam<ClampCase>
@@ -86,6 +89,8 @@ struct SelectedTextCase
     std::u16string text;
     EditSelection selection; // set raw, as a stale selection could be
     std::u16string expected;
+
+    friend void PrintTo(const SelectedTextCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SelectedTextTest : public testing::TestWithParam<SelectedTextCase>

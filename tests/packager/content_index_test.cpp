@@ -1,6 +1,7 @@
 #include "packager/content_index.h"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ struct IndexCase
     std::int32_t token;
     std::string password;
     std::vector<std::uint8_t> expected;
+
+    friend void PrintTo(const IndexCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class ContentIndexBytesTest : public testing::TestWithParam<IndexCase>

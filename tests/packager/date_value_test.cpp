@@ -1,5 +1,6 @@
 #include "packager/date_value.h"
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ struct DateCase
     std::string_view name;
     CivilDateTime civil;
     double expected;
+
+    friend void PrintTo(const DateCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class OleDateTest : public testing::TestWithParam<DateCase>
@@ -48,6 +51,8 @@ struct BadCase
 {
     std::string_view name;
     CivilDateTime civil;
+
+    friend void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class InvalidDateTest : public testing::TestWithParam<BadCase>

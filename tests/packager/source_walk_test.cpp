@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,8 @@ struct ProblemCase
     const char *name;
     void (*make)(const TempTree &);
     const char *expected;
+
+    friend void PrintTo(const ProblemCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SourceWalkProblemTest : public testing::TestWithParam<ProblemCase>

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,8 @@ struct Crc32Case
     std::string_view name;
     std::string input;
     std::uint32_t expected;
+
+    friend void PrintTo(const Crc32Case &c, std::ostream *os) { *os << c.name; }
 };
 
 class Crc32Test : public testing::TestWithParam<Crc32Case>

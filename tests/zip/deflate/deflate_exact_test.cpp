@@ -1,6 +1,7 @@
 // The exact streams the compressor must produce: bytes worked out by hand or with an independent
 // model, and the block types, code lengths and match choices read back from the stream.
 #include <numeric>
+#include <ostream>
 #include <queue>
 #include <string>
 
@@ -69,6 +70,8 @@ struct KnownStream
     std::string name;
     ByteVector input;
     std::string hex;
+
+    friend void PrintTo(const KnownStream &c, std::ostream *os) { *os << c.name; }
 };
 
 class KnownStreamTest : public testing::TestWithParam<KnownStream>
@@ -214,6 +217,8 @@ struct MatchCase
     std::string input;
     int level;
     std::string tokens; // Describe() of the stream
+
+    friend void PrintTo(const MatchCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class MatchChoiceTest : public testing::TestWithParam<MatchCase>

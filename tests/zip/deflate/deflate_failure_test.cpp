@@ -1,6 +1,7 @@
 // Faults from outside: an output that stops accepting bytes, odd reads, bad levels; and the
 // promises about how output is handed over.
 #include <algorithm>
+#include <ostream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ struct RefusalCase
 {
     const char *name;
     ByteVector input;
+
+    friend void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class OutputRefusalTest : public testing::TestWithParam<RefusalCase>
@@ -107,6 +110,8 @@ struct LevelCase
     int level;
     const char *failure;
     std::uint16_t flags;
+
+    friend void PrintTo(const LevelCase &c, std::ostream *os) { *os << "level " << c.level; }
 };
 
 class LevelTest : public testing::TestWithParam<LevelCase>

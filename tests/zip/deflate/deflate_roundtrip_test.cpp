@@ -1,5 +1,6 @@
 // Every input of a table inflates back through zlib, whatever the input's split into reads.
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ struct RoundTripCase
 {
     std::string name;
     std::function<ByteVector()> make;
+
+    friend void PrintTo(const RoundTripCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class RoundTripTest : public testing::TestWithParam<RoundTripCase>
