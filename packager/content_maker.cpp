@@ -7,6 +7,7 @@
 #include "packager/request_validation.h"
 #include "platform/durable_file.h"
 #include "platform/path_status.h"
+#include "platform/unnamed_file.h"
 
 namespace vk {
 namespace {
@@ -110,20 +111,17 @@ bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::str
     if (existing.kind == platform::PathKind::RegularFile)
         skip.push_back(KeyOf(existing));
 
-    // A fresh name beside the final one: the rename at the end stays within one file system.
-    std::random_device random;
+    // The new package starts as an unnamed file in the output folder, so that a build ended
+    // early by anything (a failure, Ctrl+C, kill -9, a crash) leaves nothing behind; it gets a
+    // temporary name only when complete and on disk, and is then renamed over the final one.
+    // Where the file system has no unnamed files, it lives under the temporary name throughout.
+    platform::UnnamedFile unnamed(m_OutputFolder);
     std::string tempPath;
-    for (int attempt = 0;; ++attempt) {
-        tempPath = JoinPath(m_OutputFolder, ".vkpf-" + Hex(random()) + ".tmp");
-        const int error = platform::CreateNewFile(tempPath);
-        if (error == 0)
-            break;
-        if (error != EEXIST || attempt == 100)
-            return Fail("cannot create a file in " + m_OutputFolder + ": "
-                        + platform::ErrorText(error));
+    if (!unnamed.IsOpen()) {
+        if (!NameFreshFile(platform::CreateNewFile, tempPath))
+            return false;
+        skip.push_back(KeyOf(platform::StatPath(tempPath)));
     }
-    const platform::PathStatus temp = platform::StatPath(tempPath);
-    skip.push_back(KeyOf(temp));
 
     AddFolder(sourceFolder, skip);
     bool ok = m_Totals.problems.empty();
@@ -131,19 +129,24 @@ bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::str
         m_Problems = m_Totals.problems;
         Fail({});
     } else {
-        ok = WriteArchive(tempPath);
+        ok = WriteArchive(unnamed.IsOpen() ? CreateFileOutputOn(unnamed.Duplicate())
+                                           : CreateFileOutput(tempPath.c_str()),
+                          tempPath);
     }
     if (ok) {
-        if (const int error = platform::SyncFile(tempPath))
+        if (const int error = unnamed.IsOpen() ? unnamed.Sync() : platform::SyncFile(tempPath))
             ok = Fail("cannot write the package to disk in " + m_OutputFolder + ": "
                       + platform::ErrorText(error));
     }
+    if (ok && unnamed.IsOpen())
+        ok = NameFreshFile([&](const std::string &path) { return unnamed.Link(path); }, tempPath);
     if (ok) {
         if (const int error = platform::ReplaceFile(tempPath, archivePath))
             ok = Fail("cannot replace " + archivePath + ": " + platform::ErrorText(error));
     }
     if (!ok) {
-        (void)platform::RemoveFile(tempPath);
+        if (!tempPath.empty())
+            (void)platform::RemoveFile(tempPath);
         return false;
     }
     if (const int error = platform::SyncFolder(m_OutputFolder))
@@ -164,11 +167,29 @@ void CContentMaker::AddFolder(const std::string &folder, const std::vector<FileK
                                  });
 }
 
-bool CContentMaker::WriteArchive(const std::string &tempPath)
+bool CContentMaker::NameFreshFile(const std::function<int(const std::string &)> &create,
+                                  std::string &path)
 {
-    ArchiveHandle *handle = m_OutputFactory
-            ? CreateArchiveOn(m_OutputFactory(tempPath), kArchivePassword, m_ArchiveOptions)
-            : CreateArchive(tempPath.c_str(), kArchivePassword, m_ArchiveOptions);
+    // A random name beside the final one: the rename at the end stays within one file system.
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+        path = JoinPath(m_OutputFolder, ".vkpf-" + Hex(random()) + ".tmp");
+        const int error = create(path);
+        if (error == 0)
+            return true;
+        if (error != EEXIST || attempt == 100) {
+            path.clear();
+            return Fail("cannot create a file in " + m_OutputFolder + ": "
+                        + platform::ErrorText(error));
+        }
+    }
+}
+
+bool CContentMaker::WriteArchive(std::unique_ptr<ArchiveOutput> output, const std::string &tempPath)
+{
+    ArchiveHandle *handle =
+            CreateArchiveOn(m_OutputFactory ? m_OutputFactory(tempPath) : std::move(output),
+                            kArchivePassword, m_ArchiveOptions);
     if (!handle)
         return Fail("cannot create the package in " + m_OutputFolder);
 

@@ -29,6 +29,7 @@ class CContentMaker
 public:
     using ProgressCallback = std::function<void(const BuildProgress &)>;
     // Creates the output the archive is written to; tests substitute outputs that fail on cue.
+    // `path` is the temporary file's name, empty while the file has none.
     using OutputFactory = std::function<std::unique_ptr<ArchiveOutput>(const std::string &path)>;
 
     CContentMaker() = default;
@@ -37,8 +38,9 @@ public:
     // Builds the package. True when the archive was written completely and now stands under its
     // final name; false otherwise, with FailureReason() saying why. Nothing is written when the
     // name or password is unusable or when any file below the source folder cannot be packed.
-    // The new archive is written under a temporary name beside the final one and renamed over
-    // it only once it is complete and on disk: a failed build leaves an older package as it was.
+    // The new archive is written as an unnamed file (else under a temporary name) beside the
+    // final one and renamed over it only once it is complete and on disk: a failed or killed
+    // build leaves an older package as it was.
     // The receipt does not decide the result; see ReceiptProblem().
     [[nodiscard]] bool Make(const BuildRequest &request);
 
@@ -66,7 +68,10 @@ private:
     void AddFolder(const std::string &folder, const std::vector<FileKey> &skip);
     bool AddFiles(ArchiveHandle *handle);
     bool AddFile(ArchiveHandle *handle, const SourceFile &file, const std::string &path);
-    bool WriteArchive(const std::string &tempPath);
+    // Creates a file of a fresh temporary name in the output folder through `create` (which
+    // returns 0 or an errno value) and stores the name in `path`.
+    bool NameFreshFile(const std::function<int(const std::string &)> &create, std::string &path);
+    bool WriteArchive(std::unique_ptr<ArchiveOutput> output, const std::string &tempPath);
     void WriteTokenReceipt();
     // A failure found while building: "The package was not built: <problem>."
     bool Fail(std::string problem);

@@ -68,6 +68,11 @@ std::unique_ptr<ArchiveOutput> CreateFileOutput(const char *path)
     do {
         fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
+    return CreateFileOutputOn(fd);
+}
+
+std::unique_ptr<ArchiveOutput> CreateFileOutputOn(int fd)
+{
     if (fd < 0)
         return nullptr;
     struct stat st

@@ -37,4 +37,8 @@ public:
 // Creates (or truncates) the file at `path` for writing. Null when it cannot be created.
 [[nodiscard]] std::unique_ptr<ArchiveOutput> CreateFileOutput(const char *path);
 
+// Writes to the open, empty file `fd` and takes it over: the output closes it. Null (with `fd`
+// closed) when `fd` is not a usable descriptor.
+[[nodiscard]] std::unique_ptr<ArchiveOutput> CreateFileOutputOn(int fd);
+
 } // namespace vk

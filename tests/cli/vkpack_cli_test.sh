@@ -119,6 +119,10 @@ for delay in 0.05 0.2 0.5; do
     timeout 60 "$vkpack" inspect "$out/big.vkpf" >/dev/null 2>&1 ||
       fail "killed after ${delay}s: big.vkpf is neither the old package nor a sound new one"
   fi
+  # The package being written has no name until it is complete: nothing is left behind.
+  if compgen -G "$out/.vkpf-*" >/dev/null; then
+    fail "killed after ${delay}s: left behind: $(cd "$out" && echo .vkpf-*)"
+  fi
 done
 rm -f "$out"/.vkpf-*.tmp "$out"/big.vkpf
 

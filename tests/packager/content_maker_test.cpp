@@ -315,6 +315,22 @@ TEST_F(FailedRebuildTest, OutputFailingAfterAnyNumberOfBytes)
     ExpectOldPackageKept();
 }
 
+TEST_F(FailedRebuildTest, NothingNamedInTheOutputFolderUntilThePackageIsComplete)
+{
+    // A build ended at any moment (kill -9, a crash) must leave nothing behind: while it writes,
+    // the output folder holds only what was there before.
+    std::vector<std::set<std::string>> seen;
+    CContentMaker maker;
+    maker.SetProgressCallback(
+            [&](const BuildProgress &) { seen.push_back(FolderNames(m_Tree.Path("out"))); });
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    ASSERT_FALSE(seen.empty());
+    for (const auto &names : seen)
+        EXPECT_EQ(names, std::set<std::string>{"site.vkpf"});
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
+    EXPECT_NE(test::ReadWholeFile(Out("site.vkpf")), m_Old);
+}
+
 TEST_F(FailedRebuildTest, FileVanishingDuringTheBuild)
 {
     // After the first file is in, the rest of its folder has been listed: the last file is
