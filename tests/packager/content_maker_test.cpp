@@ -7,13 +7,12 @@
 #include <vector>
 
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "packager/content_index.h"
+#include "support/as_other_user.h"
 #include "support/memory_output.h"
 #include "support/temp_tree.h"
 #include "support/zip_parse.h"
@@ -396,25 +395,17 @@ TEST_F(FailedRebuildTest, UnreadableFileAsAnotherUser)
         ::chmod(m_Tree.Path(name).c_str(), 0644);
     ::chmod(m_Tree.Path("src/new.txt").c_str(), 0600);
     const BuildRequest request = Request();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
-                || ::setresuid(65534, 65534, 65534) != 0))
-            ::_exit(99);
+    const int status = test::AsOtherUser([&] {
         CContentMaker maker;
         const bool built = maker.Make(request);
-        ::_exit(!built
-                                && maker.FailureReason()
-                                        == "The package was not built: cannot read new.txt: "
-                                           "permission denied."
-                        ? 0
-                        : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return !built
+                        && maker.FailureReason()
+                                == "The package was not built: cannot read new.txt: permission "
+                                   "denied."
+                ? 0
+                : 1;
+    });
+    EXPECT_EQ(status, 0);
     ExpectOldPackageKept();
 }
 

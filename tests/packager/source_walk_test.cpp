@@ -7,14 +7,13 @@
 #include <vector>
 
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/as_other_user.h"
 #include "support/temp_tree.h"
 #include "zip/archive_writer.h"
 
@@ -22,6 +21,7 @@ namespace vk {
 namespace {
 
 namespace fs = std::filesystem;
+using test::AsOtherUser;
 using test::TempTree;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -271,24 +271,6 @@ TEST(SourceWalkTest, CollectsEveryProblem)
     const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
     EXPECT_THAT(Names(walk), ElementsAre("good.txt"));
     EXPECT_EQ(walk.problems.size(), 2u);
-}
-
-// Runs `body` in a child process as the unprivileged user 65534 when the test runs as root (as CI
-// does: root reads every file whatever its mode). Returns the child's exit status.
-template <typename Body>
-int AsOtherUser(Body body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
-                || ::setresuid(65534, 65534, 65534) != 0))
-            ::_exit(99);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
 TEST(SourceWalkTest, UnreadableFilesAndFoldersAreProblems)
