@@ -64,6 +64,15 @@ bool CContentMaker::Refuse(std::string sentence)
     return false;
 }
 
+bool CContentMaker::StopIfCancelled()
+{
+    if (!CancelRequested())
+        return false;
+    m_Problems = {"the build was cancelled"};
+    Fail({});
+    return true;
+}
+
 bool CContentMaker::Make(const BuildRequest &request)
 {
     m_Expiry = request.Expires ? request.ExpiryDate : DateValue{};
@@ -125,7 +134,9 @@ bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::str
 
     AddFolder(sourceFolder, skip);
     bool ok = m_Totals.problems.empty();
-    if (!ok) {
+    if (StopIfCancelled()) {
+        ok = false;
+    } else if (!ok) {
         m_Problems = m_Totals.problems;
         Fail({});
     } else {
@@ -163,7 +174,7 @@ void CContentMaker::AddFolder(const std::string &folder, const std::vector<FileK
     m_Totals = VisitSourceFolder(folder, {skip, true},
                                  [&](const SourceFile &file, const std::string &) {
                                      m_NameHashes.push_back(NameHash(file.entryName));
-                                     return true;
+                                     return !CancelRequested();
                                  });
 }
 
@@ -218,6 +229,10 @@ bool CContentMaker::AddFiles(ArchiveHandle *handle)
     // Every file was checked by the first walk; the writer's own open finds what changed since.
     const WalkSummary walk = VisitSourceFolder(
             m_SourceFolder, {m_Skip, false}, [&](const SourceFile &file, const std::string &path) {
+                if (StopIfCancelled()) {
+                    added = false;
+                    return false;
+                }
                 const std::size_t at = progress.filesDone;
                 if (at >= m_NameHashes.size() || m_NameHashes[at] != NameHash(file.entryName)) {
                     added = Fail("the source folder changed while the package was built (at "

@@ -3,6 +3,7 @@
 // the files below the source folder; for token protection also the receipt "<output>/<name>.txt".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,7 +56,17 @@ public:
     [[nodiscard]] const std::string &ArchivePath() const { return m_ArchivePath; }
     [[nodiscard]] const std::string &ReceiptPath() const { return m_ReceiptPath; }
 
-    // Called after the index record and after every file, on the building thread.
+    // Asks a running Make to stop, from any thread: it ends soon after as a failure that leaves an
+    // older package and receipt as they were and no temporary file. A request made before Make
+    // starts cancels that Make at once; a maker is meant for one build.
+    void RequestCancel() noexcept { m_CancelRequested.store(true, std::memory_order_relaxed); }
+    [[nodiscard]] bool CancelRequested() const noexcept
+    {
+        return m_CancelRequested.load(std::memory_order_relaxed);
+    }
+
+    // Called after the index record and after every file. Front ends must not assume it comes on
+    // the thread that called Make.
     void SetProgressCallback(ProgressCallback callback) { m_Progress = std::move(callback); }
     void SetOutputFactory(OutputFactory factory) { m_OutputFactory = std::move(factory); }
     void SetArchiveOptions(ArchiveOptions options) { m_ArchiveOptions = std::move(options); }
@@ -77,6 +88,8 @@ private:
     bool Fail(std::string problem);
     // Input refused before anything was touched; `sentence` is the whole reason.
     bool Refuse(std::string sentence);
+    // True, after recording the failure, when a cancel was requested.
+    bool StopIfCancelled();
 
     DateValue m_Expiry;
     std::int32_t m_TokenProtected = 0;
@@ -94,6 +107,7 @@ private:
     std::string m_ReceiptProblem;
 
     ProgressCallback m_Progress;
+    std::atomic<bool> m_CancelRequested{false};
     OutputFactory m_OutputFactory;
     ArchiveOptions m_ArchiveOptions;
 };

@@ -330,6 +330,23 @@ TEST_F(FailedRebuildTest, NothingNamedInTheOutputFolderUntilThePackageIsComplete
     EXPECT_NE(test::ReadWholeFile(Out("site.vkpf")), m_Old);
 }
 
+TEST_F(FailedRebuildTest, CancelBeforeOrDuringTheBuild)
+{
+    // Asked before Make starts, at the first progress report, or from another thread while
+    // files are added: each ends as a failure that names the cancel and keeps the old package.
+    for (const int when : {0, 1}) {
+        CContentMaker maker;
+        if (when == 0)
+            maker.RequestCancel();
+        else
+            maker.SetProgressCallback([&](const BuildProgress &) { maker.RequestCancel(); });
+        EXPECT_FALSE(maker.Make(Request())) << when;
+        EXPECT_EQ(maker.FailureReason(), "The package was not built: the build was cancelled.")
+                << when;
+        ExpectOldPackageKept();
+    }
+}
+
 TEST_F(FailedRebuildTest, FileVanishingDuringTheBuild)
 {
     // After the first file is in, the rest of its folder has been listed: the last file is
