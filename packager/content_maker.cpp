@@ -1,13 +1,12 @@
 #include "packager/content_maker.h"
 
+#include <cerrno>
 #include <random>
 
 #include "packager/archive_name.h"
 #include "packager/content_index.h"
+#include "packager/printable_name.h"
 #include "packager/request_validation.h"
-#include "platform/durable_file.h"
-#include "platform/path_status.h"
-#include "platform/unnamed_file.h"
 
 namespace vk {
 namespace {
@@ -22,6 +21,11 @@ std::string JoinPath(const std::string &folder, const std::string &name)
 FileKey KeyOf(const platform::PathStatus &status)
 {
     return {status.device, status.inode};
+}
+
+std::string Shown(const std::string &name)
+{
+    return PrintableName(name);
 }
 
 std::string Hex(std::uint32_t value)
@@ -111,10 +115,15 @@ bool CContentMaker::Make(const BuildRequest &request)
 
 bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::string &archivePath)
 {
+    platform::FileSystem &files = *m_FileSystem;
     std::vector<FileKey> skip;
-    const platform::PathStatus existing = platform::StatPath(archivePath);
+    platform::PathStatus existing;
+    const platform::Status stat = files.Stat(archivePath, &existing);
+    if (!stat.ok() && stat.error() != ENOENT)
+        return Fail("cannot replace " + Shown(archivePath) + ": "
+                    + platform::ErrorText(stat.error()));
     if (existing.kind == platform::PathKind::Folder || existing.kind == platform::PathKind::Special)
-        return Fail("cannot replace " + archivePath
+        return Fail("cannot replace " + Shown(archivePath)
                     + ": something other than a file has that name");
     // The older package of this name is replaced, not packed into its successor.
     if (existing.kind == platform::PathKind::RegularFile)
@@ -124,13 +133,19 @@ bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::str
     // early by anything (a failure, Ctrl+C, kill -9, a crash) leaves nothing behind; it gets a
     // temporary name only when complete and on disk, and is then renamed over the final one.
     // Where the file system has no unnamed files, it lives under the temporary name throughout.
-    platform::UnnamedFile unnamed(m_OutputFolder);
+    std::unique_ptr<platform::WritableFile> file;
     std::string tempPath;
-    if (!unnamed.IsOpen()) {
-        if (!NameFreshFile(platform::CreateNewFile, tempPath))
+    const bool unnamed = files.CreateUnnamed(m_OutputFolder, &file).ok();
+    if (!unnamed) {
+        file.reset();
+        if (!NameFreshFile(
+                    [&](const std::string &path) {
+                        return files.CreateFile(path, platform::CreateMode::Exclusive, &file);
+                    },
+                    tempPath))
             return false;
-        skip.push_back(KeyOf(platform::StatPath(tempPath)));
     }
+    skip.push_back({file->Identity().device, file->Identity().inode});
 
     AddFolder(sourceFolder, skip);
     bool ok = m_Totals.problems.empty();
@@ -140,29 +155,33 @@ bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::str
         m_Problems = m_Totals.problems;
         Fail({});
     } else {
-        ok = WriteArchive(unnamed.IsOpen() ? CreateFileOutputOn(unnamed.Duplicate())
-                                           : CreateFileOutput(tempPath.c_str()),
-                          tempPath);
+        ok = WriteArchive(*file, tempPath);
     }
     if (ok) {
-        if (const int error = unnamed.IsOpen() ? unnamed.Sync() : platform::SyncFile(tempPath))
-            ok = Fail("cannot write the package to disk in " + m_OutputFolder + ": "
-                      + platform::ErrorText(error));
+        if (const platform::Status synced = file->Sync(); !synced.ok())
+            ok = Fail(WriteProblem({synced, false}));
     }
-    if (ok && unnamed.IsOpen())
-        ok = NameFreshFile([&](const std::string &path) { return unnamed.Link(path); }, tempPath);
+    if (ok && unnamed)
+        ok = NameFreshFile([&](const std::string &path) { return file->Link(path); }, tempPath);
     if (ok) {
-        if (const int error = platform::ReplaceFile(tempPath, archivePath))
-            ok = Fail("cannot replace " + archivePath + ": " + platform::ErrorText(error));
+        if (const platform::Status closed = file->Close(); !closed.ok())
+            ok = Fail(WriteProblem({closed, false}));
+        file.reset();
+    }
+    if (ok) {
+        if (const platform::Status renamed = files.Rename(tempPath, archivePath); !renamed.ok())
+            ok = Fail("cannot replace " + Shown(archivePath) + ": "
+                      + platform::ErrorText(renamed.error()));
     }
     if (!ok) {
+        file.reset();
         if (!tempPath.empty())
-            (void)platform::RemoveFile(tempPath);
+            (void)files.Remove(tempPath);
         return false;
     }
-    if (const int error = platform::SyncFolder(m_OutputFolder))
-        return Fail("the package " + archivePath
-                    + " may not survive a crash: " + platform::ErrorText(error));
+    if (const platform::Status synced = files.SyncFolder(m_OutputFolder); !synced.ok())
+        return Fail("the package " + Shown(archivePath)
+                    + " may not survive a crash: " + platform::ErrorText(synced.error()));
     return true;
 }
 
@@ -171,54 +190,65 @@ void CContentMaker::AddFolder(const std::string &folder, const std::vector<FileK
     m_SourceFolder = folder;
     m_Skip = skip;
     m_NameHashes.clear();
-    m_Totals = VisitSourceFolder(folder, {skip, true},
+    m_Totals = VisitSourceFolder(folder, {skip, true, m_FileSystem},
                                  [&](const SourceFile &file, const std::string &) {
                                      m_NameHashes.push_back(NameHash(file.entryName));
                                      return !CancelRequested();
                                  });
 }
 
-bool CContentMaker::NameFreshFile(const std::function<int(const std::string &)> &create,
-                                  std::string &path)
+bool CContentMaker::NameFreshFile(
+        const std::function<platform::Status(const std::string &)> &create, std::string &path)
 {
     // A random name beside the final one: the rename at the end stays within one file system.
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
         path = JoinPath(m_OutputFolder, ".vkpf-" + Hex(random()) + ".tmp");
-        const int error = create(path);
-        if (error == 0)
+        const platform::Status created = create(path);
+        if (created.ok())
             return true;
-        if (error != EEXIST || attempt == 100) {
+        if (created.error() != EEXIST || attempt == 100) {
             path.clear();
-            return Fail("cannot create a file in " + m_OutputFolder + ": "
-                        + platform::ErrorText(error));
+            return Fail("cannot create a file in " + Shown(m_OutputFolder) + ": "
+                        + platform::ErrorText(created.error()));
         }
     }
 }
 
-bool CContentMaker::WriteArchive(std::unique_ptr<ArchiveOutput> output, const std::string &tempPath)
+std::string CContentMaker::WriteProblem(const ArchiveFailure &failure) const
 {
+    const std::string head = "cannot write " + Shown(m_ArchivePath) + ": ";
+    if (failure.tooLarge)
+        return head + "it would pass 4 GiB, the most a package holds";
+    if (!failure.status.ok())
+        return head + platform::ErrorText(failure.status.error());
+    return head + "the output failed";
+}
+
+bool CContentMaker::WriteArchive(platform::WritableFile &file, const std::string &tempPath)
+{
+    ArchiveOptions options = m_ArchiveOptions;
+    options.fileSystem = m_FileSystem;
     ArchiveHandle *handle =
-            CreateArchiveOn(m_OutputFactory ? m_OutputFactory(tempPath) : std::move(output),
-                            kArchivePassword, m_ArchiveOptions);
+            CreateArchiveOn(m_OutputFactory ? m_OutputFactory(tempPath) : BorrowFileOutput(file),
+                            kArchivePassword, options);
     if (!handle)
-        return Fail("cannot create the package in " + m_OutputFolder);
+        return Fail("cannot create the package in " + Shown(m_OutputFolder));
 
     const auto index = BuildContentIndex(m_Expiry, m_TokenProtected, m_ViewerPassword);
     bool ok = index.has_value();
     if (ok
         && AddMemoryEntry(handle, kContentIndexName, index->area.data(), index->size) != ArchiveOk)
-        ok = Fail("cannot write the package in " + m_OutputFolder
-                  + ": writing failed (is the disk full?)");
+        ok = Fail(WriteProblem(LastArchiveFailure(handle)));
     if (ok && m_Progress)
         m_Progress({0, m_Totals.fileCount, 0, m_Totals.totalBytes});
     if (ok)
         ok = AddFiles(handle);
     // The writer is released by the close in every case; only a clean close makes a package.
-    const ArchiveResult closed = CloseArchive(handle);
+    ArchiveFailure failure;
+    const ArchiveResult closed = CloseArchive(handle, nullptr, &failure);
     if (ok && closed != ArchiveOk)
-        ok = Fail("cannot write the package in " + m_OutputFolder
-                  + ": finishing the archive failed (is the disk full?)");
+        ok = Fail(WriteProblem(failure));
     return ok;
 }
 
@@ -226,9 +256,11 @@ bool CContentMaker::AddFiles(ArchiveHandle *handle)
 {
     BuildProgress progress{0, m_Totals.fileCount, 0, m_Totals.totalBytes};
     bool added = true;
+    bool mismatch = false;
     // Every file was checked by the first walk; the writer's own open finds what changed since.
     const WalkSummary walk = VisitSourceFolder(
-            m_SourceFolder, {m_Skip, false}, [&](const SourceFile &file, const std::string &path) {
+            m_SourceFolder, {m_Skip, false, m_FileSystem},
+            [&](const SourceFile &file, const std::string &path) {
                 if (StopIfCancelled()) {
                     added = false;
                     return false;
@@ -236,7 +268,8 @@ bool CContentMaker::AddFiles(ArchiveHandle *handle)
                 const std::size_t at = progress.filesDone;
                 if (at >= m_NameHashes.size() || m_NameHashes[at] != NameHash(file.entryName)) {
                     added = Fail("the source folder changed while the package was built (at "
-                                 + file.entryName + "); build again");
+                                 + Shown(file.entryName) + "); build again");
+                    mismatch = true;
                     return false;
                 }
                 added = AddFile(handle, file, path);
@@ -248,12 +281,14 @@ bool CContentMaker::AddFiles(ArchiveHandle *handle)
                 }
                 return added;
             });
-    if (!added)
-        return false;
-    if (!walk.problems.empty()) { // the tree changed between the two walks
+    // An entry the walk could not stat or list is missing from the names that follow: its own
+    // problem names the cause, where the mismatch it leads to would only say "changed".
+    if ((added || mismatch) && !walk.problems.empty()) {
         m_Problems = walk.problems;
         return Fail({});
     }
+    if (!added)
+        return false;
     if (progress.filesDone != m_NameHashes.size())
         return Fail("the source folder changed while the package was built (files were removed); "
                     "build again");
@@ -262,39 +297,56 @@ bool CContentMaker::AddFiles(ArchiveHandle *handle)
 
 bool CContentMaker::AddFile(ArchiveHandle *handle, const SourceFile &file, const std::string &path)
 {
-    switch (AddFileEntry(handle, file.entryName.c_str(), path.c_str())) {
+    const std::string name = Shown(file.entryName);
+    const ArchiveResult rc = AddFileEntry(handle, file.entryName.c_str(), path.c_str());
+    const ArchiveFailure failure = LastArchiveFailure(handle);
+    const int error = failure.status.error();
+    switch (rc) {
     case ArchiveOk:
         return true;
-    case ArchiveOpenFailed: {
-        const int error = platform::ProbeReadable(path);
-        return Fail("cannot read " + file.entryName + ": "
-                    + (error == 0 ? std::string("it changed while the package was built")
-                               : error == EINVAL ? std::string("it is no longer a file")
-                                                 : platform::ErrorText(error)));
-    }
+    case ArchiveOpenFailed:
+        // No failed call: the writer refused the file because it is the package itself.
+        if (error == 0)
+            return Fail("cannot read " + name + ": it is the package being written");
+        return Fail("cannot read " + name + ": "
+                    + (error == EINVAL ? std::string("it is no longer a file")
+                                       : platform::ErrorText(error)));
+    case ArchiveReadFailed:
+        return Fail("cannot read " + name + ": " + platform::ErrorText(error));
     case ArchiveSizeChanged:
-        return Fail(file.entryName + " changed size while it was packed; build again");
+        return Fail(name + " changed while it was packed; build again");
     case ArchiveBadArgument:
-        return Fail(file.entryName
+        return Fail(name
                     + " is beyond what a package holds (name length, size or number of files)");
     case ArchiveWriteFailed:
-        return Fail("cannot write the package in " + m_OutputFolder + " while adding "
-                    + file.entryName + " (is the disk full, or the archive over 4 GiB?)");
+    case ArchiveSeekFailed:
+        return Fail(WriteProblem(failure));
     default:
-        return Fail("adding " + file.entryName + " failed");
+        return Fail("adding " + name + " failed");
     }
 }
 
 void CContentMaker::WriteTokenReceipt()
 {
+    platform::FileSystem &files = *m_FileSystem;
     m_ReceiptPath = m_ArchivePath.substr(0, m_ArchivePath.size() - 5) + ".txt";
-    const platform::PathStatus archive = platform::StatPath(m_ArchivePath);
-    int error = archive.error;
-    if (archive.kind == platform::PathKind::RegularFile)
-        error = platform::WriteWholeFile(m_ReceiptPath, std::to_string(archive.size));
-    if (error != 0)
-        m_ReceiptProblem = "The package was built, but its receipt " + m_ReceiptPath
-                + " was not written: " + platform::ErrorText(error) + ".";
+    platform::PathStatus archive;
+    platform::Status status = files.Stat(m_ArchivePath, &archive);
+    // Written in place: a failure part way loses an older receipt of the name.
+    std::unique_ptr<platform::WritableFile> receipt;
+    if (status.ok())
+        status = files.CreateFile(m_ReceiptPath, platform::CreateMode::Truncate, &receipt);
+    if (status.ok()) {
+        const std::string digits = std::to_string(archive.size);
+        std::size_t written = 0;
+        status = receipt->Write(digits.data(), digits.size(), &written);
+        const platform::Status closed = receipt->Close();
+        if (status.ok())
+            status = closed;
+    }
+    if (!status.ok())
+        m_ReceiptProblem = "The package was built, but its receipt " + Shown(m_ReceiptPath)
+                + " was not written: " + platform::ErrorText(status.error()) + ".";
 }
 
 } // namespace vk

@@ -13,6 +13,7 @@
 #include "packager/build_request.h"
 #include "packager/date_value.h"
 #include "packager/source_walk.h"
+#include "platform/file_system.h"
 #include "zip/archive_writer.h"
 
 namespace vk {
@@ -69,7 +70,12 @@ public:
     // the thread that called Make.
     void SetProgressCallback(ProgressCallback callback) { m_Progress = std::move(callback); }
     void SetOutputFactory(OutputFactory factory) { m_OutputFactory = std::move(factory); }
+    // The options' file system is replaced by the maker's own (SetFileSystem).
     void SetArchiveOptions(ArchiveOptions options) { m_ArchiveOptions = std::move(options); }
+    // Every file-system call of the build (the walk, the sources, the package file, its link,
+    // rename and sync, the receipt) goes through `fileSystem`, which must outlive the maker.
+    // The real file system unless set.
+    void SetFileSystem(platform::FileSystem &fileSystem) { m_FileSystem = &fileSystem; }
 
 private:
     bool BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
@@ -79,10 +85,14 @@ private:
     void AddFolder(const std::string &folder, const std::vector<FileKey> &skip);
     bool AddFiles(ArchiveHandle *handle);
     bool AddFile(ArchiveHandle *handle, const SourceFile &file, const std::string &path);
-    // Creates a file of a fresh temporary name in the output folder through `create` (which
-    // returns 0 or an errno value) and stores the name in `path`.
-    bool NameFreshFile(const std::function<int(const std::string &)> &create, std::string &path);
-    bool WriteArchive(std::unique_ptr<ArchiveOutput> output, const std::string &tempPath);
+    // Creates a file of a fresh temporary name in the output folder through `create` and stores
+    // the name in `path`.
+    bool NameFreshFile(const std::function<platform::Status(const std::string &)> &create,
+                       std::string &path);
+    bool WriteArchive(platform::WritableFile &file, const std::string &tempPath);
+    // "cannot write out/p.vkpf: no space left on device": the package's own name, whatever
+    // temporary file the bytes were going to.
+    std::string WriteProblem(const ArchiveFailure &failure) const;
     void WriteTokenReceipt();
     // A failure found while building: "The package was not built: <problem>."
     bool Fail(std::string problem);
@@ -110,6 +120,7 @@ private:
     std::atomic<bool> m_CancelRequested{false};
     OutputFactory m_OutputFactory;
     ArchiveOptions m_ArchiveOptions;
+    platform::FileSystem *m_FileSystem = &platform::DefaultFileSystem();
 };
 
 // The password every package is encrypted with; the viewer knows it, the author never sees it.

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/folder_listing.h"
-#include "platform/path_status.h"
+#include "platform/file_system.h"
 #include "zip/archive_writer.h"
 
 namespace vk {
@@ -16,16 +15,19 @@ class Walker
 {
 public:
     Walker(WalkSummary &walk, const WalkOptions &options, const SourceVisitor &visit)
-        : m_Walk(walk), m_Options(options), m_Visit(visit)
+        : m_Walk(walk),
+          m_Options(options),
+          m_Visit(visit),
+          m_Files(options.fileSystem ? *options.fileSystem : platform::DefaultFileSystem())
     {
     }
 
     void WalkFolder(const std::string &folder, const std::string &shownName)
     {
         std::vector<std::string> names;
-        if (const int error = platform::ListFolder(folder, names)) {
+        if (const platform::Status listed = m_Files.ListFolder(folder, &names); !listed.ok()) {
             m_Walk.problems.push_back("cannot list " + shownName + ": "
-                                      + platform::ErrorText(error));
+                                      + platform::ErrorText(listed.error()));
             return;
         }
         for (const std::string &name : names) {
@@ -33,7 +35,8 @@ public:
                 return;
             const std::string path = folder + name;
             const std::string entryName = path.substr(m_Walk.base.size());
-            const platform::PathStatus status = platform::StatPath(path);
+            platform::PathStatus status;
+            (void)m_Files.Stat(path, &status); // a failure is PathKind::Missing with its errno
             switch (status.kind) {
             case platform::PathKind::Folder:
                 WalkSubfolder(path, entryName, status);
@@ -95,7 +98,8 @@ private:
                                       + std::to_string(kMaxEntrySize) + " bytes (4 GiB less 14)");
             return;
         }
-        if (const int error = m_Options.probeReadable ? platform::ProbeReadable(path) : 0) {
+        if (const int error =
+                    m_Options.probeReadable ? platform::ProbeReadable(m_Files, path).error() : 0) {
             m_Walk.problems.push_back("cannot read " + entryName + ": "
                                       + platform::ErrorText(error));
             return;
@@ -109,6 +113,7 @@ private:
     WalkSummary &m_Walk;
     const WalkOptions &m_Options;
     const SourceVisitor &m_Visit;
+    platform::FileSystem &m_Files;
     std::vector<FileKey> m_Ancestors;
 };
 
@@ -121,7 +126,9 @@ WalkSummary VisitSourceFolder(const std::string &sourceFolder, const WalkOptions
     walk.base = sourceFolder;
     if (walk.base.empty() || walk.base.back() != '/')
         walk.base += '/';
-    const platform::PathStatus root = platform::StatPath(walk.base);
+    platform::PathStatus root;
+    (void)(options.fileSystem ? *options.fileSystem : platform::DefaultFileSystem())
+            .Stat(walk.base, &root);
     if (root.kind != platform::PathKind::Folder) {
         walk.problems.push_back("cannot list the source folder " + sourceFolder + ": "
                                 + (root.kind == platform::PathKind::Missing

@@ -9,6 +9,10 @@
 
 namespace vk {
 
+namespace platform {
+class FileSystem;
+} // namespace platform
+
 // A file's identity on the machine: the walk leaves out the package being written.
 struct FileKey
 {
@@ -41,6 +45,7 @@ struct WalkOptions
 {
     std::vector<FileKey> skip; // files left out silently: the package being written
     bool probeReadable = true; // open each file once to prove it can be read
+    platform::FileSystem *fileSystem = nullptr; // null: the real one
 };
 
 // Visits every file below `sourceFolder`, depth first: a subfolder is walked completely before the

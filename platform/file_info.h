@@ -1,8 +1,6 @@
-// Opening source files for reading and reading what the archive records about them: size,
-// attribute bits, and the three times.
+// What the archive records about a source file: size, attribute bits, and the three times.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "platform/file_time.h"
@@ -36,18 +34,5 @@ struct FileInfo
     // Birth time where the file system keeps one, else the modification time.
     FileTime creationTime = 0;
 };
-
-// Opens an existing regular file for reading. Returns the descriptor, or -1 when the path does not
-// name a regular file that can be read. FIFOs and devices are refused without blocking.
-[[nodiscard]] int OpenRegularFileForReading(const char *path) noexcept;
-
-// Fills `info` for the open file `fd` reached through `path` (the path gives the hidden bit).
-// False when the information cannot be read.
-[[nodiscard]] bool ReadFileInfo(int fd, const char *path, FileInfo &info) noexcept;
-
-// Reads up to `size` bytes. Returns the count, 0 at the end of the file or on a read error.
-[[nodiscard]] std::size_t ReadFileBytes(int fd, void *buffer, std::size_t size) noexcept;
-
-void CloseFile(int fd) noexcept;
 
 } // namespace vk::platform

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace vk::platform {
 
 enum class PathKind {
@@ -23,18 +25,7 @@ struct PathStatus
     const char *specialKind = ""; // "FIFO", "socket", "character device" or "block device"
 };
 
-// Follows symbolic links, so a link to a folder is a folder and a dangling link is missing.
-[[nodiscard]] PathStatus StatPath(const std::string &path);
-
-// True when `path` names an existing folder (or a link to one).
+// True when `path` names an existing folder (or a link to one) on the real file system.
 [[nodiscard]] bool IsExistingFolder(const std::string &path);
-
-// Opens a regular file for reading and closes it again: 0 when it can be read, an errno value
-// otherwise (EINVAL when it turned out not to be a regular file). The open never blocks: a FIFO
-// put in place after a stat is opened without waiting for a writer and then refused.
-[[nodiscard]] int ProbeReadable(const std::string &path);
-
-// "permission denied": the errno's text in lower case, to follow a colon in a sentence.
-[[nodiscard]] std::string ErrorText(int error);
 
 } // namespace vk::platform

@@ -1,10 +1,6 @@
 #include "zip/archive_output.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_system.h"
 
 namespace vk {
 namespace {
@@ -12,80 +8,59 @@ namespace {
 class FileOutput final : public ArchiveOutput
 {
 public:
-    FileOutput(int fd, platform::FileIdentity identity) : m_Fd(fd), m_Identity(identity) { }
-    ~FileOutput() override
+    FileOutput(platform::WritableFile &file, std::unique_ptr<platform::WritableFile> owned)
+        : m_File(file), m_Owned(std::move(owned))
     {
-        if (m_Fd >= 0)
-            ::close(m_Fd);
     }
-    FileOutput(const FileOutput &) = delete;
-    FileOutput &operator=(const FileOutput &) = delete;
 
     std::size_t Write(const std::uint8_t *bytes, std::size_t count) override
     {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::write(m_Fd, bytes + done, count - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
+        std::size_t written = 0;
+        Keep(m_File.Write(bytes, count, &written));
+        return written;
     }
 
-    bool Seek(std::uint64_t offset) override
-    {
-        return ::lseek(m_Fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
-    }
+    bool Seek(std::uint64_t offset) override { return Keep(m_File.Seek(offset)); }
 
-    bool Finish() override
-    {
-        const int fd = m_Fd;
-        m_Fd = -1;
-        // close() can report a write-back failure (NFS, quota); a lost tail must not pass.
-        return ::close(fd) == 0;
-    }
+    bool Finish() override { return m_Owned ? Keep(m_Owned->Close()) : true; }
 
     bool IsFile(const platform::FileIdentity &identity) const override
     {
-        return identity == m_Identity;
+        return identity == m_File.Identity();
     }
 
+    platform::Status Failure() const override { return m_Failure; }
+
 private:
-    int m_Fd;
-    platform::FileIdentity m_Identity;
+    bool Keep(platform::Status status)
+    {
+        if (status.ok())
+            return true;
+        m_Failure = std::move(status);
+        return false;
+    }
+
+    platform::WritableFile &m_File;
+    std::unique_ptr<platform::WritableFile> m_Owned; // null when the file is borrowed
+    platform::Status m_Failure;
 };
 
 } // namespace
 
-std::unique_ptr<ArchiveOutput> CreateFileOutput(const char *path)
+std::unique_ptr<ArchiveOutput> CreateFileOutput(platform::FileSystem &fileSystem,
+                                                const std::string &path, platform::Status *status)
 {
-    if (!path || !*path)
+    std::unique_ptr<platform::WritableFile> file;
+    *status = fileSystem.CreateFile(path, platform::CreateMode::Truncate, &file);
+    if (!status->ok())
         return nullptr;
-    int fd;
-    do {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    return CreateFileOutputOn(fd);
+    platform::WritableFile &target = *file;
+    return std::make_unique<FileOutput>(target, std::move(file));
 }
 
-std::unique_ptr<ArchiveOutput> CreateFileOutputOn(int fd)
+std::unique_ptr<ArchiveOutput> BorrowFileOutput(platform::WritableFile &file)
 {
-    if (fd < 0)
-        return nullptr;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<FileOutput>(
-            fd,
-            platform::FileIdentity{static_cast<std::uint64_t>(st.st_dev),
-                                   static_cast<std::uint64_t>(st.st_ino)});
+    return std::make_unique<FileOutput>(file, nullptr);
 }
 
 } // namespace vk

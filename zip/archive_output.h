@@ -1,14 +1,21 @@
-// Where an archive's bytes go: a file created for the purpose, or any output a caller supplies
+// Where an archive's bytes go: a file reached through a FileSystem, or any output a caller supplies
 // (tests supply outputs that fail on cue).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/file_info.h"
+#include "platform/status.h"
 
 namespace vk {
+
+namespace platform {
+class FileSystem;
+class WritableFile;
+} // namespace platform
 
 class ArchiveOutput
 {
@@ -32,13 +39,19 @@ public:
     // True when `identity` names the file this output writes: a source that is the archive
     // itself is refused.
     [[nodiscard]] virtual bool IsFile(const platform::FileIdentity &) const { return false; }
+
+    // Why the last failed Write, Seek or Finish failed; Ok when the output cannot tell.
+    [[nodiscard]] virtual platform::Status Failure() const { return {}; }
 };
 
-// Creates (or truncates) the file at `path` for writing. Null when it cannot be created.
-[[nodiscard]] std::unique_ptr<ArchiveOutput> CreateFileOutput(const char *path);
+// Creates (or truncates) the file at `path` through `fileSystem`; the output closes it in Finish.
+// Null, with `*status` saying why, when the file cannot be created.
+[[nodiscard]] std::unique_ptr<ArchiveOutput> CreateFileOutput(platform::FileSystem &fileSystem,
+                                                              const std::string &path,
+                                                              platform::Status *status);
 
-// Writes to the open, empty file `fd` and takes it over: the output closes it. Null (with `fd`
-// closed) when `fd` is not a usable descriptor.
-[[nodiscard]] std::unique_ptr<ArchiveOutput> CreateFileOutputOn(int fd);
+// Writes to the open, empty `file`, which stays the caller's: it must outlive the output, and
+// Finish leaves it open for the caller to sync, name and close.
+[[nodiscard]] std::unique_ptr<ArchiveOutput> BorrowFileOutput(platform::WritableFile &file);
 
 } // namespace vk

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_info.h"
 #include "zip/archive_entry.h"
 #include "zip/archive_time.h"
 #include "zip/archive_writer.h"
@@ -26,26 +25,37 @@ void SetTimes(ArchiveSource &source, platform::FileTime access, platform::FileTi
     source.dosDateTime = ToDosDateTime(modification);
 }
 
+// Reads from the file source; a failed read ends the data and is kept.
+std::size_t ReadFile(ArchiveSource &source, std::uint8_t *buffer, std::size_t size)
+{
+    std::size_t n = 0;
+    if (source.failure.ok()) {
+        source.failure = source.file->Read(buffer, size, &n);
+        if (!source.failure.ok())
+            n = 0;
+    }
+    return std::min(n, size);
+}
+
 } // namespace
 
-std::uint32_t OpenFileSource(ArchiveSource &source, const char *path, const ArchiveOutput &output)
+std::uint32_t OpenFileSource(ArchiveSource &source, platform::FileSystem &fileSystem,
+                             const char *path, const ArchiveOutput &output)
 {
     Reset(source);
     if (!path || !*path)
         return ArchiveOpenFailed;
-    const int fd = platform::OpenRegularFileForReading(path);
-    if (fd < 0)
+    std::unique_ptr<platform::ReadableFile> file;
+    source.failure = fileSystem.OpenSource(path, &file);
+    if (!source.failure.ok())
         return ArchiveOpenFailed;
-    platform::FileInfo info;
-    if (!platform::ReadFileInfo(fd, path, info) || output.IsFile(info.identity)) {
-        platform::CloseFile(fd);
+    platform::FileInfo &info = source.opened;
+    source.failure = file->Info(&info);
+    if (!source.failure.ok() || output.IsFile(info.identity))
         return ArchiveOpenFailed;
-    }
-    if (info.size > kMaxEntrySize) {
-        platform::CloseFile(fd);
+    if (info.size > kMaxEntrySize)
         return ArchiveBadArgument;
-    }
-    source.fd = fd;
+    source.file = std::move(file);
     source.expectedSize = info.size;
     source.externalAttributes =
             (info.attributes & 0xFF) | kExternalRegularFile | kExternalOwnerRead;
@@ -73,22 +83,26 @@ std::uint32_t OpenMemorySource(ArchiveSource &source, const void *data, std::siz
 
 std::size_t ReadSource(ArchiveSource &source, std::uint8_t *buffer, std::size_t size)
 {
-    const std::uint64_t room = kMaxEntrySize - source.bytesRead;
-    std::size_t n = 0;
+    const std::uint64_t room = source.expectedSize - source.bytesRead;
     if (room == 0) {
-        // Full: one more byte means the source has grown past what an entry can hold.
-        std::uint8_t probe;
-        source.overLimit = source.memory ? source.memoryPosition < source.memoryLength
-                                         : platform::ReadFileBytes(source.fd, &probe, 1) > 0;
+        // All the bytes the size promised are in: one more means the file grew while read.
+        if (source.file && !source.changed) {
+            std::uint8_t probe;
+            source.changed = ReadFile(source, &probe, 1) > 0;
+        }
         return 0;
     }
     size = static_cast<std::size_t>(std::min<std::uint64_t>(size, room));
+    std::size_t n = 0;
     if (source.memory) {
         n = std::min(size, source.memoryLength - source.memoryPosition);
         std::memcpy(buffer, source.memory + source.memoryPosition, n);
         source.memoryPosition += n;
-    } else if (source.fd >= 0) {
-        n = platform::ReadFileBytes(source.fd, buffer, size);
+    } else if (source.file) {
+        n = ReadFile(source, buffer, size);
+        // The end came before the size the file had when opened: it was cut short.
+        if (n == 0 && source.failure.ok())
+            source.changed = true;
     }
     source.bytesRead += n;
     if (n > 0)
@@ -96,11 +110,27 @@ std::size_t ReadSource(ArchiveSource &source, std::uint8_t *buffer, std::size_t 
     return n;
 }
 
+std::uint32_t CheckSourceUnchanged(ArchiveSource &source)
+{
+    if (!source.failure.ok())
+        return ArchiveReadFailed;
+    if (source.changed || source.bytesRead != source.expectedSize)
+        return ArchiveSizeChanged;
+    if (!source.file)
+        return ArchiveOk;
+    // A file rewritten in place to the same length shows in its modification time.
+    platform::FileInfo now;
+    source.failure = source.file->Info(&now);
+    if (!source.failure.ok())
+        return ArchiveReadFailed;
+    if (now.size != source.opened.size || now.modificationTime != source.opened.modificationTime)
+        return ArchiveSizeChanged;
+    return ArchiveOk;
+}
+
 void CloseSource(ArchiveSource &source) noexcept
 {
-    if (source.fd >= 0)
-        platform::CloseFile(source.fd);
-    source.fd = -1;
+    source.file.reset();
     source.memory = nullptr;
 }
 

@@ -1,9 +1,11 @@
 #include "zip/archive_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/random_seed.h"
 #include "zip/archive_records.h"
 #include "zip/archive_stored_suffix.h"
@@ -43,12 +45,23 @@ bool StoreEntry(ArchiveWriter &writer)
     }
 }
 
-template <typename OpenSource>
-ArchiveResult AddEntry(ArchiveHandle *handle, const char *name, OpenSource openSource)
+// The result of a failed write of the writer's output, with the output's reason kept.
+ArchiveResult OutputFailed(ArchiveWriter &writer, ArchiveResult rc)
 {
-    if (const ArchiveResult rc = CheckHandle(handle); rc != ArchiveOk)
-        return rc;
-    ArchiveWriter &writer = *handle->writer;
+    if (writer.failure.status.ok())
+        writer.failure.status = writer.output->Failure();
+    return rc;
+}
+
+ArchiveResult TooLarge(ArchiveWriter &writer)
+{
+    writer.failure.tooLarge = true;
+    return ArchiveWriteFailed;
+}
+
+template <typename OpenSource>
+ArchiveResult AddEntry(ArchiveWriter &writer, const char *name, OpenSource openSource)
+{
     const bool encrypted = !writer.password.empty();
     const std::uint32_t overhead = encrypted ? kEncryptionHeaderSize : 0;
 
@@ -61,17 +74,24 @@ ArchiveResult AddEntry(ArchiveHandle *handle, const char *name, OpenSource openS
     std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
     entry.method = IsStoredSuffix(entry.name) ? kMethodStored : kMethodDeflated;
 
-    if (const ArchiveResult rc = openSource(writer.source); rc != ArchiveOk)
-        return rc;
     ArchiveSource &source = writer.source;
+    if (const ArchiveResult rc = openSource(source); rc != ArchiveOk) {
+        writer.failure.status = source.failure;
+        CloseSource(source);
+        return rc;
+    }
 
     // A failed earlier add may have left the output failed; this add starts from wherever the
     // output really is.
     writer.sink.ClearFailure();
     const std::uint64_t headerPosition = writer.sink.Position();
-    if (writer.sink.Failed() || writer.baseOffset + headerPosition > kMaxField) {
+    if (writer.sink.Failed()) {
         CloseSource(source);
-        return ArchiveWriteFailed;
+        return OutputFailed(writer, ArchiveWriteFailed);
+    }
+    if (writer.baseOffset + headerPosition > kMaxField) {
+        CloseSource(source);
+        return TooLarge(writer);
     }
 
     entry.flags = encrypted ? (kFlagEncrypted | kFlagDataDescriptor) : kFlagDataDescriptor;
@@ -92,7 +112,7 @@ ArchiveResult AddEntry(ArchiveHandle *handle, const char *name, OpenSource openS
     const std::vector<std::uint8_t> localHeader = BuildLocalHeader(entry);
     if (!WriteAll(writer, localHeader.data(), localHeader.size())) {
         CloseSource(source);
-        return ArchiveWriteFailed;
+        return OutputFailed(writer, ArchiveWriteFailed);
     }
 
     // The keys start afresh for every entry; the check byte is the high byte of the time word.
@@ -102,7 +122,7 @@ ArchiveResult AddEntry(ArchiveHandle *handle, const char *name, OpenSource openS
             writer.keys, encrypted ? writer.password.c_str() : nullptr, seed, checkByte);
     if (encrypted && !WriteAll(writer, encryptionHeader.data(), encryptionHeader.size())) {
         CloseSource(source);
-        return ArchiveWriteFailed;
+        return OutputFailed(writer, ArchiveWriteFailed);
     }
 
     const std::uint64_t dataStart = writer.sink.Position();
@@ -112,16 +132,23 @@ ArchiveResult AddEntry(ArchiveHandle *handle, const char *name, OpenSource openS
             ? StoreEntry(writer)
             : CompressEntry(writer, entry, compressorCount);
     writer.encrypting = false;
+    const ArchiveResult sourceResult = CheckSourceUnchanged(source);
+    const platform::Status sourceFailure = source.failure;
     CloseSource(source);
     const std::uint64_t dataSize = writer.sink.Position() - dataStart;
-    if (!dataWritten || writer.sink.Failed())
+    if (writer.sink.Failed())
+        return OutputFailed(writer, ArchiveWriteFailed);
+    if (!dataWritten)
         return ArchiveWriteFailed;
     if (entry.method == kMethodDeflated && compressorCount != static_cast<std::uint32_t>(dataSize))
         return ArchiveWriteFailed; // the compressor's count disagrees with the bytes it handed out
-    if (source.overLimit)
-        return ArchiveBadArgument;
+    // A source that changed while it was read would be packed torn: refused, deflated or stored.
+    if (sourceResult != ArchiveOk) {
+        writer.failure.status = sourceFailure;
+        return sourceResult;
+    }
     if (dataSize + overhead > kMaxField)
-        return ArchiveWriteFailed;
+        return TooLarge(writer);
 
     entry.crc = source.crc;
     entry.compressedSize = static_cast<std::uint32_t>(dataSize + overhead);
@@ -133,11 +160,11 @@ ArchiveResult AddEntry(ArchiveHandle *handle, const char *name, OpenSource openS
         const auto descriptor =
                 BuildDataDescriptor(entry.crc, entry.compressedSize, entry.uncompressedSize);
         if (!WriteAll(writer, descriptor.data(), descriptor.size()))
-            return ArchiveWriteFailed;
+            return OutputFailed(writer, ArchiveWriteFailed);
         entry.flags = entry.localFlags; // drops the compressor's option bits
         // Every byte of the entry has reached the output before the add reports success.
         if (!writer.sink.Flush())
-            return ArchiveWriteFailed;
+            return OutputFailed(writer, ArchiveWriteFailed);
     } else {
         // Without encryption the sizes go into the local header itself, rewritten in place.
         if (!(entry.flags & kFlagEncrypted))
@@ -147,7 +174,7 @@ ArchiveResult AddEntry(ArchiveHandle *handle, const char *name, OpenSource openS
         const ArchiveResult rc =
                 writer.sink.Rewrite(headerPosition, finalHeader.data(), finalHeader.size());
         if (rc != ArchiveOk)
-            return rc;
+            return OutputFailed(writer, rc);
     }
 
     writer.central.Append(BuildCentralHeader(entry));
@@ -162,7 +189,9 @@ ArchiveResult WriteCentralDirectory(ArchiveWriter &writer)
     writer.sink.ClearFailure();
     const std::uint64_t start = writer.sink.Position();
     const auto count = static_cast<std::uint16_t>(writer.central.Count());
-    bool ok = !writer.sink.Failed() && writer.baseOffset + start <= kMaxField;
+    if (writer.baseOffset + start > kMaxField)
+        writer.failure.tooLarge = true;
+    bool ok = !writer.sink.Failed() && !writer.failure.tooLarge;
     for (const std::vector<std::uint8_t> &block : writer.central.Blocks()) {
         if (!ok)
             break;
@@ -171,12 +200,14 @@ ArchiveResult WriteCentralDirectory(ArchiveWriter &writer)
     writer.central.Release();
     const std::uint64_t size = writer.sink.Position() - start;
     // No end record after a failed header: a reader must not be pointed at a torn directory.
-    if (!ok || size > kMaxField)
-        return ArchiveWriteFailed;
+    if (writer.failure.tooLarge || size > kMaxField)
+        return TooLarge(writer);
+    if (!ok)
+        return OutputFailed(writer, ArchiveWriteFailed);
     const auto end = BuildEndRecord(count, static_cast<std::uint32_t>(size),
                                     static_cast<std::uint32_t>(writer.baseOffset + start));
     if (!WriteAll(writer, end.data(), end.size()))
-        return ArchiveWriteFailed;
+        return OutputFailed(writer, ArchiveWriteFailed);
     return ArchiveOk;
 }
 
@@ -194,30 +225,56 @@ ArchiveHandle *CreateArchiveOn(std::unique_ptr<ArchiveOutput> output, const char
 {
     if (!output)
         return nullptr;
-    auto writer = std::make_unique<ArchiveWriter>(std::move(output));
+    platform::FileSystem &fileSystem =
+            options.fileSystem ? *options.fileSystem : platform::DefaultFileSystem();
+    auto writer = std::make_unique<ArchiveWriter>(std::move(output), fileSystem);
     if (password)
         writer->password = password;
     writer->seed = options.seed;
     return new ArchiveHandle{kArchiveHandleKind, writer.release()};
 }
 
-ArchiveHandle *CreateArchive(const char *path, const char *password, const ArchiveOptions &options)
+ArchiveHandle *CreateArchive(const char *path, const char *password, const ArchiveOptions &options,
+                             platform::Status *failure)
 {
-    return CreateArchiveOn(CreateFileOutput(path), password, options);
+    platform::Status status = platform::Status::Failure(platform::Operation::Create, ENOENT, "");
+    std::unique_ptr<ArchiveOutput> output;
+    if (path && *path)
+        output = CreateFileOutput(options.fileSystem ? *options.fileSystem
+                                                     : platform::DefaultFileSystem(),
+                                  path, &status);
+    if (failure)
+        *failure = status;
+    return CreateArchiveOn(std::move(output), password, options);
 }
 
 ArchiveResult AddFileEntry(ArchiveHandle *handle, const char *name, const char *path)
 {
-    return AddEntry(handle, name, [&](ArchiveSource &source) {
-        return OpenFileSource(source, path, *handle->writer->output);
+    if (const ArchiveResult rc = CheckHandle(handle); rc != ArchiveOk)
+        return rc;
+    ArchiveWriter &writer = *handle->writer;
+    writer.failure = {};
+    return AddEntry(writer, name, [&](ArchiveSource &source) {
+        return OpenFileSource(source, writer.fileSystem, path, *writer.output);
     });
 }
 
 ArchiveResult AddMemoryEntry(ArchiveHandle *handle, const char *name, const void *data,
                              std::size_t length)
 {
-    return AddEntry(handle, name,
+    if (const ArchiveResult rc = CheckHandle(handle); rc != ArchiveOk)
+        return rc;
+    ArchiveWriter &writer = *handle->writer;
+    writer.failure = {};
+    return AddEntry(writer, name,
                     [&](ArchiveSource &source) { return OpenMemorySource(source, data, length); });
+}
+
+ArchiveFailure LastArchiveFailure(const ArchiveHandle *handle)
+{
+    if (CheckHandle(handle) != ArchiveOk)
+        return {};
+    return handle->writer->failure;
 }
 
 std::uint64_t ArchiveSize(const ArchiveHandle *handle)
@@ -227,19 +284,23 @@ std::uint64_t ArchiveSize(const ArchiveHandle *handle)
     return handle->writer->sink.Position();
 }
 
-ArchiveResult CloseArchive(ArchiveHandle *handle, std::uint64_t *archiveSize)
+ArchiveResult CloseArchive(ArchiveHandle *handle, std::uint64_t *archiveSize,
+                           ArchiveFailure *failure)
 {
     if (const ArchiveResult rc = CheckHandle(handle); rc != ArchiveOk)
         return rc;
     std::unique_ptr<ArchiveWriter> writer(handle->writer);
     delete handle;
+    writer->failure = {};
     ArchiveResult rc = WriteCentralDirectory(*writer);
     if (!writer->sink.Flush() && rc == ArchiveOk)
-        rc = ArchiveWriteFailed;
+        rc = OutputFailed(*writer, ArchiveWriteFailed);
     if (!writer->output->Finish() && rc == ArchiveOk)
-        rc = ArchiveWriteFailed;
+        rc = OutputFailed(*writer, ArchiveWriteFailed);
     if (archiveSize)
         *archiveSize = writer->sink.Position();
+    if (failure)
+        *failure = rc == ArchiveOk ? ArchiveFailure{} : writer->failure;
     return rc;
 }
 

@@ -19,6 +19,8 @@ using ArchiveResult = std::uint32_t;
 inline constexpr ArchiveResult ArchiveOk = 0;
 // The output cannot be created; a source cannot be opened or its information read.
 inline constexpr ArchiveResult ArchiveOpenFailed = 0x200;
+// Reading a source failed part way; the entry is not recorded.
+inline constexpr ArchiveResult ArchiveReadFailed = 0x800;
 // A record or data was not written in full, the compressor reported a fault, or the archive
 // would pass the 32-bit offsets of the format.
 inline constexpr ArchiveResult ArchiveWriteFailed = 0x400;
@@ -29,7 +31,8 @@ inline constexpr ArchiveResult ArchiveBadArgument = 0x10000;
 inline constexpr ArchiveResult ArchiveWrongHandle = 0x80000;
 // Repositioning the output failed while a local header was rewritten (no password only).
 inline constexpr ArchiveResult ArchiveSeekFailed = 0x2000000;
-// A stored entry's data size differs from the size its local header announced.
+// A source changed while it was read: it gave more or fewer bytes than its size when opened, or
+// its size or modification time differs afterwards. Stored and deflated entries alike.
 inline constexpr ArchiveResult ArchiveSizeChanged = 0x4000000;
 
 inline constexpr std::uint32_t kArchiveHandleKind = 2;
@@ -58,19 +61,35 @@ struct ArchiveOptions
     // Seeds the random bytes of each entry's encryption header; called once per entry.
     // Empty: platform::EncryptionSeed. Tests fix it to get repeatable archives.
     std::function<std::uint32_t()> seed;
+    // Opens the sources and creates the output of CreateArchive. Null: the real file system.
+    // Not owned; it must outlive the handle.
+    platform::FileSystem *fileSystem = nullptr;
+};
+
+// What lies behind a failed add or close, for a message that names the real cause.
+struct ArchiveFailure
+{
+    // The operating-system call that failed (writing the output, opening or reading a source),
+    // with its errno and path; Ok when no call failed.
+    platform::Status status;
+    // The archive would have passed the 32-bit sizes and offsets of the format.
+    bool tooLarge = false;
 };
 
 // Creates (or truncates) the file at `path` and returns a handle to a writer on it, or null when
-// the file cannot be created. A null or empty `password` writes the entries unencrypted.
+// the file cannot be created (`failure`, when given, says why). A null or empty `password` writes
+// the entries unencrypted.
 [[nodiscard]] ArchiveHandle *CreateArchive(const char *path, const char *password,
-                                           const ArchiveOptions &options = {});
+                                           const ArchiveOptions &options = {},
+                                           platform::Status *failure = nullptr);
 
 // As above, on a caller's output (null `output` gives null).
 [[nodiscard]] ArchiveHandle *CreateArchiveOn(std::unique_ptr<ArchiveOutput> output,
                                              const char *password,
                                              const ArchiveOptions &options = {});
 
-// Appends one entry named `name` ('\' becomes '/') holding the content of the file at `path`.
+// Appends one entry named `name` ('\' becomes '/') holding the content of the file at `path`,
+// opened through the options' file system.
 // Names ending in .zip .gz .tgz .Z .zoo .arc .lzh .arj (any case) are stored, others deflated.
 // On a non-zero result the entry is not recorded (whatever was written of it stays in the
 // output, outside the central directory) and the writer stays usable for more adds and the close.
@@ -81,14 +100,19 @@ struct ArchiveOptions
 [[nodiscard]] ArchiveResult AddMemoryEntry(ArchiveHandle *handle, const char *name,
                                            const void *data, std::size_t length);
 
+// Why the last add of this handle failed; empty after a successful add or for a bad handle.
+[[nodiscard]] ArchiveFailure LastArchiveFailure(const ArchiveHandle *handle);
+
 // Bytes of the archive written so far (all of it after a successful close). 0 for a bad handle.
 [[nodiscard]] std::uint64_t ArchiveSize(const ArchiveHandle *handle);
 
 // Writes the central directory and the end record, closes the output and releases the writer
 // and the handle. Returns ArchiveOk only when every byte of both records reached the output and
-// the output closed cleanly; `archiveSize`, when given, receives the bytes written. A null or
-// wrong handle is left untouched (ArchiveBadArgument / ArchiveWrongHandle).
+// the output closed cleanly; `archiveSize`, when given, receives the bytes written, and `failure`
+// why the close failed. A null or wrong handle is left untouched (ArchiveBadArgument /
+// ArchiveWrongHandle).
 [[nodiscard]] ArchiveResult CloseArchive(ArchiveHandle *handle,
-                                         std::uint64_t *archiveSize = nullptr);
+                                         std::uint64_t *archiveSize = nullptr,
+                                         ArchiveFailure *failure = nullptr);
 
 } // namespace vk

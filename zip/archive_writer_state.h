@@ -23,8 +23,11 @@ inline constexpr std::size_t kIoBufferSize = 16384;
 
 struct ArchiveWriter
 {
-    explicit ArchiveWriter(std::unique_ptr<ArchiveOutput> out)
-        : output(std::move(out)), sink(*output), baseOffset(output->StartOffset())
+    ArchiveWriter(std::unique_ptr<ArchiveOutput> out, platform::FileSystem &files)
+        : output(std::move(out)),
+          sink(*output),
+          baseOffset(output->StartOffset()),
+          fileSystem(files)
     {
     }
 
@@ -32,6 +35,8 @@ struct ArchiveWriter
     std::unique_ptr<ArchiveOutput> output;
     ArchiveSink sink;
     std::uint64_t baseOffset;
+    platform::FileSystem &fileSystem; // opens the file sources
+    ArchiveFailure failure; // why the last add failed
     bool centralWritten = false;
     bool encrypting = false; // WriteBytes encrypts while set
     CipherKeys keys;

@@ -300,8 +300,9 @@ TEST_F(FailedRebuildTest, OutputFailingAfterAnyNumberOfBytes)
         maker.SetOutputFactory(
                 [&](const std::string &) { return std::make_unique<test::MemoryOutput>(state); });
         EXPECT_FALSE(maker.Make(Request())) << failAfter;
-        EXPECT_THAT(maker.FailureReason(),
-                    HasSubstr("cannot write the package in " + m_Tree.Path("out")))
+        EXPECT_EQ(maker.FailureReason(),
+                  "The package was not built: cannot write " + Out("site.vkpf")
+                          + ": no space left on device.")
                 << failAfter;
         ExpectOldPackageKept();
     }

@@ -2,6 +2,7 @@
 // can still look at it after the writer, which owns the output, is gone.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -26,6 +27,7 @@ struct MemoryOutputState
     bool failSeek = false;
     bool failFinish = false;
     bool finished = false;
+    int failError = ENOSPC; // what a failed write, seek or finish reports
     std::size_t writeCalls = 0;
 };
 
@@ -38,6 +40,10 @@ public:
     bool Seek(std::uint64_t offset) override;
     std::uint64_t StartOffset() const override { return m_State->start; }
     bool Finish() override;
+    platform::Status Failure() const override
+    {
+        return platform::Status::Failure(platform::Operation::Write, m_State->failError, "memory");
+    }
 
 private:
     std::shared_ptr<MemoryOutputState> m_State;

@@ -344,30 +344,25 @@ TEST(ArchiveWriterTest, SameSeedGivesSameHeaderRandomBytesAndOnlyTheCheckByteDif
     EXPECT_NE(first[11], second[11]);
 }
 
-TEST(ArchiveWriterTest, GrowingSourceDeflatesWhatWasReadButFailsWhenStored)
+TEST(ArchiveWriterTest, GrowingSourceFailsStoredOrDeflated)
 {
     // The kernel reports a size of 0 for this file, then gives the command line when read: a
-    // source that grew between the open and the read.
+    // source that grew between the open and the read. Neither method may pack it torn.
     const std::string source = "/proc/self/cmdline";
-    const Bytes actual = test::ReadWholeFile(source);
-    ASSERT_FALSE(actual.empty());
+    ASSERT_FALSE(test::ReadWholeFile(source).empty());
     test::TempTree tree;
     const std::string path = tree.Path("out.vkpf");
     ArchiveHandle *handle = CreateArchive(path.c_str(), kPassword, FixedSeed());
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(AddFileEntry(handle, "cmdline.zip", source.c_str()), ArchiveSizeChanged);
-    EXPECT_EQ(AddFileEntry(handle, "cmdline.txt", source.c_str()), ArchiveOk);
+    EXPECT_EQ(AddFileEntry(handle, "cmdline.txt", source.c_str()), ArchiveSizeChanged);
+    EXPECT_EQ(AddMemoryEntry(handle, "after.txt", "after", 5), ArchiveOk);
     ASSERT_EQ(CloseArchive(handle), ArchiveOk);
 
     const Bytes bytes = test::ReadWholeFile(path);
     const test::ParsedArchive archive = Parse(bytes);
     ASSERT_EQ(archive.entries.size(), 1u);
-    const test::ParsedEntry &e = archive.entries[0];
-    EXPECT_EQ(e.central.name, "cmdline.txt");
-    EXPECT_EQ(e.local.uncompressedSize, 0u); // the size known at the open
-    EXPECT_EQ(e.descriptor.uncompressedSize, actual.size());
-    EXPECT_EQ(e.central.uncompressedSize, actual.size());
-    EXPECT_EQ(Extract(bytes, e), actual);
+    EXPECT_EQ(archive.entries[0].central.name, "after.txt");
 }
 
 TEST(ArchiveWriterTest, CallersBytesAreNeverChanged)
