@@ -18,7 +18,8 @@
 namespace vk::test {
 namespace {
 
-#ifdef VK_DEFLATE_SANITIZED
+// Sanitized builds run several times slower.
+#if defined(VK_DEFLATE_SANITIZED) || defined(__SANITIZE_THREAD__)
 constexpr std::size_t kLarge = 3u << 20;
 #else
 constexpr std::size_t kLarge = 12u << 20;
@@ -176,7 +177,7 @@ class PipelineStopTest : public testing::TestWithParam<int>
 {
 protected:
     // Text: blocks of a few hundred KiB, so a stop between blocks comes long before the end.
-    const ByteVector m_Input = TextBytes(kLarge, 5);
+    const ByteVector m_Input = TextBytes(3u << 20, 5);
 };
 
 TEST_P(PipelineStopTest, CancelRaisedBeforeTheStartReadsLittle)
