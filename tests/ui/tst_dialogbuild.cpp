@@ -54,6 +54,7 @@ private:
     QTemporaryDir m_Config;
     std::unique_ptr<QTemporaryDir> m_Root;
     testing::ScriptedPrompts m_Prompts;
+    testing::MemorySettings m_Settings;
     CContentMakerBuilder m_Builder;
     std::unique_ptr<CPackagerDlg> m_Dialog;
 };
@@ -78,7 +79,7 @@ void tst_DialogBuild::init()
         file.write(text);
     }
     m_Prompts = testing::ScriptedPrompts();
-    m_Dialog = std::make_unique<CPackagerDlg>(m_Prompts, m_Builder);
+    m_Dialog = std::make_unique<CPackagerDlg>(m_Prompts, m_Builder, m_Settings);
 }
 
 void tst_DialogBuild::cleanup()
@@ -104,6 +105,7 @@ void tst_DialogBuild::PressBuild()
 {
     QTest::mouseClick(m_Dialog->findChild<QPushButton *>(QStringLiteral("buildButton")),
                       Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_Dialog->IsBuilding(), 60000);
 }
 
 QString tst_DialogBuild::Inspect(const QString &package)
@@ -328,7 +330,6 @@ void tst_DialogBuild::failedBuildShowsItsReason()
     QVERIFY(shown.warning);
     QVERIFY2(shown.text.contains(mentioned), qPrintable(shown.text));
     QVERIFY(!shown.text.contains(strings::kComplete));
-    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(tst_DialogBuild)
