@@ -25,6 +25,8 @@ bool CBuildRunner::Start(const PackagerValues &values, const QDateTime &expiry)
     m_Control =
             std::make_unique<CBuildControl>([this](const BuildFigures &figures) { Post(figures); });
     m_Thread.reset(QThread::create([this, values, expiry] { Run(values, expiry); }));
+    // The operating system's name of the thread too: tools and the smoke test look for it.
+    m_Thread->setObjectName(kBuildThreadName);
     // The thread object lives on this thread, so its finished() arrives here as a queued call.
     connect(m_Thread.get(), &QThread::finished, this, &CBuildRunner::OnThreadFinished);
     m_Thread->start();

@@ -13,6 +13,8 @@
 
 namespace vk {
 
+inline const QString kBuildThreadName = QStringLiteral("vk-build");
+
 class CBuildRunner : public QObject
 {
     Q_OBJECT
