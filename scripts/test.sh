@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: the formatting check, then the core tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then every test of the full build. Ends with ctest's summary.
+# Builds and runs the whole test suite: the formatting check, then the core tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then every test of the full build. Ends with
+# ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
