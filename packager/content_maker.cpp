@@ -171,7 +171,7 @@ void CContentMaker::AddFolder(const std::string &folder, const std::vector<FileK
     m_SourceFolder = folder;
     m_Skip = skip;
     m_NameHashes.clear();
-    m_Totals = VisitSourceFolder(folder, {skip, true},
+    m_Totals = VisitSourceFolder(folder, {skip, true, m_Exclude},
                                  [&](const SourceFile &file, const std::string &) {
                                      m_NameHashes.push_back(NameHash(file.entryName));
                                      return !CancelRequested();
@@ -211,7 +211,7 @@ bool CContentMaker::WriteArchive(std::unique_ptr<ArchiveOutput> output, const st
         ok = Fail("cannot write the package in " + m_OutputFolder
                   + ": writing failed (is the disk full?)");
     if (ok && m_Progress)
-        m_Progress({0, m_Totals.fileCount, 0, m_Totals.totalBytes});
+        m_Progress({0, m_Totals.fileCount, 0, m_Totals.totalBytes, {}});
     if (ok)
         ok = AddFiles(handle);
     // The writer is released by the close in every case; only a clean close makes a package.
@@ -224,11 +224,12 @@ bool CContentMaker::WriteArchive(std::unique_ptr<ArchiveOutput> output, const st
 
 bool CContentMaker::AddFiles(ArchiveHandle *handle)
 {
-    BuildProgress progress{0, m_Totals.fileCount, 0, m_Totals.totalBytes};
+    BuildProgress progress{0, m_Totals.fileCount, 0, m_Totals.totalBytes, {}};
     bool added = true;
     // Every file was checked by the first walk; the writer's own open finds what changed since.
     const WalkSummary walk = VisitSourceFolder(
-            m_SourceFolder, {m_Skip, false}, [&](const SourceFile &file, const std::string &path) {
+            m_SourceFolder, {m_Skip, false, m_Exclude},
+            [&](const SourceFile &file, const std::string &path) {
                 if (StopIfCancelled()) {
                     added = false;
                     return false;
@@ -243,6 +244,7 @@ bool CContentMaker::AddFiles(ArchiveHandle *handle)
                 if (added) {
                     ++progress.filesDone;
                     progress.bytesDone += file.size;
+                    progress.entryName = file.entryName;
                     if (m_Progress)
                         m_Progress(progress);
                 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packager/build_request.h"
@@ -23,6 +24,8 @@ struct BuildProgress
     std::size_t filesTotal = 0;
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;
+    std::string_view entryName; // the file just added; empty for the index record. Valid only
+                                // during the callback.
 };
 
 class CContentMaker
@@ -70,6 +73,8 @@ public:
     void SetProgressCallback(ProgressCallback callback) { m_Progress = std::move(callback); }
     void SetOutputFactory(OutputFactory factory) { m_OutputFactory = std::move(factory); }
     void SetArchiveOptions(ArchiveOptions options) { m_ArchiveOptions = std::move(options); }
+    // Paths below the source folder left out of the package (both walks); none by default.
+    void SetExclusion(ExclusionPredicate exclude) { m_Exclude = std::move(exclude); }
 
 private:
     bool BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
@@ -110,6 +115,7 @@ private:
     std::atomic<bool> m_CancelRequested{false};
     OutputFactory m_OutputFactory;
     ArchiveOptions m_ArchiveOptions;
+    ExclusionPredicate m_Exclude;
 };
 
 // The password every package is encrypted with; the viewer knows it, the author never sees it.

@@ -33,6 +33,8 @@ public:
                 return;
             const std::string path = folder + name;
             const std::string entryName = path.substr(m_Walk.base.size());
+            if (m_Options.exclude && m_Options.exclude(entryName))
+                continue;
             const platform::PathStatus status = platform::StatPath(path);
             switch (status.kind) {
             case platform::PathKind::Folder:
@@ -141,7 +143,7 @@ WalkSummary VisitSourceFolder(const std::string &sourceFolder, const WalkOptions
 SourceWalk WalkSourceFolder(const std::string &sourceFolder, const std::vector<FileKey> &skip)
 {
     SourceWalk walk;
-    WalkSummary summary = VisitSourceFolder(sourceFolder, {skip, true},
+    WalkSummary summary = VisitSourceFolder(sourceFolder, {skip, true, {}},
                                             [&](const SourceFile &file, const std::string &) {
                                                 walk.files.push_back(file);
                                                 return true;
