@@ -50,8 +50,10 @@ std::string ProgressMeter::LineText(const BuildProgress &progress, double elapse
     if (length > 0 && static_cast<std::size_t>(length) < sizeof text && elapsed >= 0.5
         && done > 0) {
         const double rate = done / elapsed;
+        const bool slow = rate < mib;
         std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                      ", %.1f MiB/s, %s left", rate / mib, Duration((total - done) / rate).c_str());
+                      ", %.1f %s, %s left", slow ? rate / 1024.0 : rate / mib,
+                      slow ? "KiB/s" : "MiB/s", Duration((total - done) / rate).c_str());
     }
     return text;
 }
