@@ -24,8 +24,7 @@ struct BuildProgress
     std::size_t filesTotal = 0;
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;
-    std::string_view entryName; // the file just added; empty for the index record. Valid only
-                                // during the callback.
+    std::string entryName; // the file just added; empty for the index record
 };
 
 class CContentMaker
