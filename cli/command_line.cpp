@@ -25,7 +25,7 @@ enum OptionId : int {
     kJsonId,
 };
 
-struct OptionSpec
+struct OptionRow
 {
     const char *longName;
     int id; // the short option's character, or an OptionId
@@ -35,7 +35,7 @@ struct OptionSpec
 };
 
 // Every option vkpack knows. A new option is one row here and a line in its command's help.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
         {"source", 's', true, false, kBuildBit | kVerifyBit},
         {"output", 'o', true, false, kBuildBit},
         {"name", 'n', true, false, kBuildBit},
@@ -53,15 +53,15 @@ constexpr OptionSpec kOptions[] = {
         {"version", 'V', false, false, kBuildBit | kInspectBit | kListBit | kVerifyBit},
 };
 
-const OptionSpec *FindOption(int id)
+const OptionRow *FindOption(int id)
 {
-    for (const OptionSpec &option : kOptions)
+    for (const OptionRow &option : kOptions)
         if (option.id == id)
             return &option;
     return nullptr;
 }
 
-std::string Shown(const OptionSpec &option)
+std::string Shown(const OptionRow &option)
 {
     return std::string("--") + option.longName;
 }
@@ -186,7 +186,7 @@ std::string WrittenOption(const char *word, int shortOption)
 }
 
 // Stores one option's value. False, with `error`, when the value is unusable.
-bool Apply(Arguments &parsed, const OptionSpec &option, const char *value, std::string &error)
+bool Apply(Arguments &parsed, const OptionRow &option, const char *value, std::string &error)
 {
     switch (option.id) {
     case 's':
@@ -254,14 +254,14 @@ std::optional<Arguments> ParseCommand(Command command, const std::string &comman
     const unsigned bit = CommandBit(command);
     std::vector<option> longOptions;
     std::string shortOptions = ":"; // a missing value comes back as ':', not '?'
-    for (const OptionSpec &spec : kOptions) {
-        if (!(spec.commands & bit))
+    for (const OptionRow &row : kOptions) {
+        if (!(row.commands & bit))
             continue;
-        longOptions.push_back({spec.longName, spec.takesValue ? required_argument : no_argument,
-                               nullptr, spec.id});
-        if (spec.id < 256) {
-            shortOptions += static_cast<char>(spec.id);
-            if (spec.takesValue)
+        longOptions.push_back(
+                {row.longName, row.takesValue ? required_argument : no_argument, nullptr, row.id});
+        if (row.id < 256) {
+            shortOptions += static_cast<char>(row.id);
+            if (row.takesValue)
                 shortOptions += ':';
         }
     }
@@ -279,7 +279,7 @@ std::optional<Arguments> ParseCommand(Command command, const std::string &comman
     const std::string tryHelp = "; try vkpack " + commandName + " --help";
     bool version = false;
     std::set<int> seen;
-    const OptionSpec *protection = nullptr;
+    const OptionRow *protection = nullptr;
     opterr = 0;
     optind = 0; // 0, not 1: glibc starts afresh, as every parse must
     for (;;) {
@@ -289,35 +289,34 @@ std::optional<Arguments> ParseCommand(Command command, const std::string &comman
             break;
         const char *word = argv[static_cast<std::size_t>(optind - 1)];
         if (id == ':') {
-            const OptionSpec *spec = FindOption(optopt);
-            error = (spec ? Shown(*spec) : WrittenOption(word, optopt)) + ": needs a value"
-                    + tryHelp;
+            const OptionRow *row = FindOption(optopt);
+            error = (row ? Shown(*row) : WrittenOption(word, optopt)) + ": needs a value" + tryHelp;
             return std::nullopt;
         }
         if (id == '?') {
-            const OptionSpec *spec = optopt ? FindOption(optopt) : nullptr;
-            if (spec && std::strncmp(word, "--", 2) == 0 && std::strchr(word, '='))
-                error = Shown(*spec) + ": takes no value" + tryHelp;
+            const OptionRow *row = optopt ? FindOption(optopt) : nullptr;
+            if (row && std::strncmp(word, "--", 2) == 0 && std::strchr(word, '='))
+                error = Shown(*row) + ": takes no value" + tryHelp;
             else
                 error = WrittenOption(word, optopt) + ": unknown option for " + commandName
                         + tryHelp;
             return std::nullopt;
         }
-        const OptionSpec &spec = *FindOption(id);
-        if (!spec.repeatable && !seen.insert(id).second) {
-            error = Shown(spec) + ": given twice; give it once";
+        const OptionRow &row = *FindOption(id);
+        if (!row.repeatable && !seen.insert(id).second) {
+            error = Shown(row) + ": given twice; give it once";
             return std::nullopt;
         }
         if (id == 'p' || id == 't' || id == kPasswordFileId) {
             if (protection) {
-                error = Shown(spec) + ": give only one of --password, --password-file and --token";
+                error = Shown(row) + ": give only one of --password, --password-file and --token";
                 return std::nullopt;
             }
-            protection = &spec;
+            protection = &row;
         }
         if (id == 'V')
             version = true;
-        if (!Apply(parsed, spec, optarg, error))
+        if (!Apply(parsed, row, optarg, error))
             return std::nullopt;
     }
     if (parsed.helpTopic) {
