@@ -1,6 +1,7 @@
 #include "cli/package_reader.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -287,7 +288,6 @@ TEST(PackageReaderTest, AnEntryNeverInflatesPastWhatItDeclares)
 
 // An end record that claims a 3 GiB central directory, in a sparse file that really is that
 // long: the directory is read in pieces, so refusing it takes a few reads and little memory.
-// Run in a child, whose peak memory getrusage reports alone.
 TEST(PackageReaderTest, AHugeClaimedDirectoryIsReadInBoundedPieces)
 {
     test::TempTree tree;
@@ -302,24 +302,32 @@ TEST(PackageReaderTest, AHugeClaimedDirectoryIsReadInBoundedPieces)
                   static_cast<ssize_t>(end.Size()));
         ::close(fd);
     }
+    // In a child, whose peak memory before and after the open getrusage reports; a reader that
+    // took the claim at its word would need 3 GiB more.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
         PackageReader reader;
         const bool opened = reader.Open(path);
-        const bool refused = !opened
-                && reader.Error().find("central directory header 1 is missing")
-                        != std::string::npos;
-        ::_exit(refused ? 0 : 1);
+        ::getrusage(RUSAGE_SELF, &after);
+        if (opened
+            || reader.Error().find("central directory header 1 is missing") == std::string::npos)
+            ::_exit(1);
+        const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+        if (grownKiB > 64 * 1024) {
+            std::fprintf(stderr, "the open took %ld KiB more\n", grownKiB);
+            ::_exit(2);
+        }
+        ::_exit(0);
     }
     int status = 0;
-    rusage usage{};
-    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "not refused as a damaged directory";
-    // ru_maxrss is in KiB. The parent's pages count as well; a reader that took the claim at its
-    // word would need 3 GiB.
-    EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak memory " << usage.ru_maxrss << " KiB";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "not refused as a damaged directory";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the open's memory grew with the claim";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
