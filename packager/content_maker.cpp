@@ -190,7 +190,7 @@ void CContentMaker::AddFolder(const std::string &folder, const std::vector<FileK
     m_SourceFolder = folder;
     m_Skip = skip;
     m_NameHashes.clear();
-    m_Totals = VisitSourceFolder(folder, {skip, true, m_FileSystem},
+    m_Totals = VisitSourceFolder(folder, {skip, true, m_FileSystem, m_Exclude},
                                  [&](const SourceFile &file, const std::string &) {
                                      m_NameHashes.push_back(NameHash(file.entryName));
                                      return !CancelRequested();
@@ -241,7 +241,7 @@ bool CContentMaker::WriteArchive(platform::WritableFile &file, const std::string
         && AddMemoryEntry(handle, kContentIndexName, index->area.data(), index->size) != ArchiveOk)
         ok = Fail(WriteProblem(LastArchiveFailure(handle)));
     if (ok && m_Progress)
-        m_Progress({0, m_Totals.fileCount, 0, m_Totals.totalBytes});
+        m_Progress({0, m_Totals.fileCount, 0, m_Totals.totalBytes, {}});
     if (ok)
         ok = AddFiles(handle);
     // The writer is released by the close in every case; only a clean close makes a package.
@@ -254,12 +254,12 @@ bool CContentMaker::WriteArchive(platform::WritableFile &file, const std::string
 
 bool CContentMaker::AddFiles(ArchiveHandle *handle)
 {
-    BuildProgress progress{0, m_Totals.fileCount, 0, m_Totals.totalBytes};
+    BuildProgress progress{0, m_Totals.fileCount, 0, m_Totals.totalBytes, {}};
     bool added = true;
     bool mismatch = false;
     // Every file was checked by the first walk; the writer's own open finds what changed since.
     const WalkSummary walk = VisitSourceFolder(
-            m_SourceFolder, {m_Skip, false, m_FileSystem},
+            m_SourceFolder, {m_Skip, false, m_FileSystem, m_Exclude},
             [&](const SourceFile &file, const std::string &path) {
                 if (StopIfCancelled()) {
                     added = false;
@@ -276,6 +276,7 @@ bool CContentMaker::AddFiles(ArchiveHandle *handle)
                 if (added) {
                     ++progress.filesDone;
                     progress.bytesDone += file.size;
+                    progress.entryName = file.entryName;
                     if (m_Progress)
                         m_Progress(progress);
                 }

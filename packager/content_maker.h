@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packager/build_request.h"
@@ -24,6 +25,7 @@ struct BuildProgress
     std::size_t filesTotal = 0;
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;
+    std::string entryName; // the file just added; empty for the index record
 };
 
 class CContentMaker
@@ -76,6 +78,8 @@ public:
     // rename and sync, the receipt) goes through `fileSystem`, which must outlive the maker.
     // The real file system unless set.
     void SetFileSystem(platform::FileSystem &fileSystem) { m_FileSystem = &fileSystem; }
+    // Paths below the source folder left out of the package (both walks); none by default.
+    void SetExclusion(ExclusionPredicate exclude) { m_Exclude = std::move(exclude); }
 
 private:
     bool BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
@@ -121,6 +125,7 @@ private:
     OutputFactory m_OutputFactory;
     ArchiveOptions m_ArchiveOptions;
     platform::FileSystem *m_FileSystem = &platform::DefaultFileSystem();
+    ExclusionPredicate m_Exclude;
 };
 
 // The password every package is encrypted with; the viewer knows it, the author never sees it.

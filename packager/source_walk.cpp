@@ -35,6 +35,8 @@ public:
                 return;
             const std::string path = folder + name;
             const std::string entryName = path.substr(m_Walk.base.size());
+            if (m_Options.exclude && m_Options.exclude(entryName))
+                continue;
             platform::PathStatus status;
             (void)m_Files.Stat(path, &status); // a failure is PathKind::Missing with its errno
             switch (status.kind) {
@@ -148,7 +150,7 @@ WalkSummary VisitSourceFolder(const std::string &sourceFolder, const WalkOptions
 SourceWalk WalkSourceFolder(const std::string &sourceFolder, const std::vector<FileKey> &skip)
 {
     SourceWalk walk;
-    WalkSummary summary = VisitSourceFolder(sourceFolder, {skip, true},
+    WalkSummary summary = VisitSourceFolder(sourceFolder, {skip, true, {}},
                                             [&](const SourceFile &file, const std::string &) {
                                                 walk.files.push_back(file);
                                                 return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vk {
@@ -41,11 +42,16 @@ struct WalkSummary
 // Called for each file in package order with its full path; returning false ends the walk.
 using SourceVisitor = std::function<bool(const SourceFile &file, const std::string &fullPath)>;
 
+// True for a path below the source folder ('/' separated, no trailing '/') that the walk leaves
+// out: a folder so chosen is not entered, a file so chosen is neither checked nor visited.
+using ExclusionPredicate = std::function<bool(std::string_view relativePath)>;
+
 struct WalkOptions
 {
     std::vector<FileKey> skip; // files left out silently: the package being written
     bool probeReadable = true; // open each file once to prove it can be read
     platform::FileSystem *fileSystem = nullptr; // null: the real one
+    ExclusionPredicate exclude; // may be empty: nothing is left out
 };
 
 // Visits every file below `sourceFolder`, depth first: a subfolder is walked completely before the

@@ -530,6 +530,10 @@ TEST_F(ContentMakerTest, ReportsProgressUpToTheTotals)
     EXPECT_EQ(calls.back().filesTotal, 2u);
     EXPECT_EQ(calls.back().bytesDone, 150u);
     EXPECT_EQ(calls.back().bytesTotal, 150u);
+    // Each call after the index record's names the file just added (vkpack --verbose).
+    EXPECT_EQ(calls.front().entryName, "");
+    EXPECT_THAT((std::vector<std::string>{calls[1].entryName, calls[2].entryName}),
+                testing::UnorderedElementsAre("a", "b/c"));
 }
 
 TEST_F(ContentMakerTest, SourceGivenWithTrailingSlashGivesTheSameNames)

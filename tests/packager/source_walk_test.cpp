@@ -301,3 +301,43 @@ TEST(SourceWalkTest, UnreadableFilesAndFoldersAreProblems)
 
 } // namespace
 } // namespace vk
+
+namespace vk {
+namespace {
+
+// What the predicate excludes is neither checked nor visited: an excluded FIFO, which the walk
+// would otherwise refuse, and an excluded unreadable file are no problem; an excluded folder is not
+// entered at all, and the predicate sees folders and files by their path below the source folder.
+TEST(SourceWalkTest, ExclusionLeavesOutFilesAndWholeFolders)
+{
+    test::TempTree tree;
+    tree.Write("index.html", "i");
+    tree.Write("page.bak", "b");
+    tree.Write(".git/config", "c");
+    tree.Write(".git/objects/aa", "o");
+    tree.Write("img/logo.png", "l");
+    tree.Write("img/old.bak", "b");
+    ASSERT_EQ(::mkfifo(tree.Path("img/pipe").c_str(), 0600), 0);
+
+    std::vector<std::string> asked;
+    WalkOptions options;
+    options.exclude = [&](std::string_view path) {
+        asked.emplace_back(path);
+        return path == ".git" || path.ends_with(".bak") || path == "img/pipe";
+    };
+    std::vector<std::string> visited;
+    const WalkSummary walk = VisitSourceFolder(tree.Path(), options,
+                                               [&](const SourceFile &file, const std::string &) {
+                                                   visited.push_back(file.entryName);
+                                                   return true;
+                                               });
+    EXPECT_THAT(walk.problems, testing::IsEmpty());
+    EXPECT_THAT(visited, testing::UnorderedElementsAre("index.html", "img/logo.png"));
+    EXPECT_EQ(walk.fileCount, 2u);
+    EXPECT_EQ(walk.totalBytes, 2u);
+    EXPECT_THAT(asked, testing::Contains("img")); // folders are asked about too
+    EXPECT_THAT(asked, testing::Not(testing::Contains(testing::HasSubstr(".git/"))));
+}
+
+} // namespace
+} // namespace vk
