@@ -150,7 +150,7 @@ WalkSummary VisitSourceFolder(const std::string &sourceFolder, const WalkOptions
 SourceWalk WalkSourceFolder(const std::string &sourceFolder, const std::vector<FileKey> &skip)
 {
     SourceWalk walk;
-    WalkSummary summary = VisitSourceFolder(sourceFolder, {skip, true, {}},
+    WalkSummary summary = VisitSourceFolder(sourceFolder, {skip, true, nullptr, {}},
                                             [&](const SourceFile &file, const std::string &) {
                                                 walk.files.push_back(file);
                                                 return true;

@@ -25,6 +25,10 @@ struct PathStatus
     const char *specialKind = ""; // "FIFO", "socket", "character device" or "block device"
 };
 
+// What `path` names on the real file system, for the front ends; a failed stat is Missing with its
+// errno. The core asks its FileSystem instead.
+[[nodiscard]] PathStatus StatPath(const std::string &path);
+
 // True when `path` names an existing folder (or a link to one) on the real file system.
 [[nodiscard]] bool IsExistingFolder(const std::string &path);
 
