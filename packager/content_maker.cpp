@@ -69,7 +69,8 @@ bool CContentMaker::Make(const BuildRequest &request)
     m_ReceiptProblem.clear();
     m_ReceiptPath.clear();
     m_Totals = {};
-    m_Outcome = BuildOutcome::NotBuilt;
+    m_Outcome = MakeOutcome::NotBuilt;
+    m_OlderPackageExisted = false;
 
     // Refused before anything is written. An empty folder would silently mean "/": the whole
     // file system as source, or the root as output.
@@ -91,12 +92,12 @@ bool CContentMaker::Make(const BuildRequest &request)
     m_Outcome = BuildArchive(request.SourceFolder, m_ArchivePath);
     // A package that stands gets its receipt, even one not yet on disk: an older receipt would
     // describe a package that is gone.
-    if (m_Outcome != BuildOutcome::NotBuilt && request.Protection != 0)
+    if (m_Outcome != MakeOutcome::NotBuilt && request.Protection != 0)
         WriteTokenReceipt();
-    return m_Outcome == BuildOutcome::Built;
+    return m_Outcome == MakeOutcome::Built;
 }
 
-BuildOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
+MakeOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
                                          const std::string &archivePath)
 {
     platform::FileSystem &files = *m_FileSystem;
@@ -105,17 +106,19 @@ BuildOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
     const platform::Status stat = files.Stat(archivePath, &existing);
     if (!stat.ok() && stat.error() != ENOENT) {
         Fail("cannot replace " + Shown(archivePath) + ": " + platform::ErrorText(stat.error()));
-        return BuildOutcome::NotBuilt;
+        return MakeOutcome::NotBuilt;
     }
     if (existing.kind == platform::PathKind::Folder
         || existing.kind == platform::PathKind::Special) {
         Fail("cannot replace " + Shown(archivePath)
              + ": something other than a file has that name");
-        return BuildOutcome::NotBuilt;
+        return MakeOutcome::NotBuilt;
     }
     // The older package of this name is replaced, not packed into its successor.
-    if (existing.kind == platform::PathKind::RegularFile)
+    if (existing.kind == platform::PathKind::RegularFile) {
+        m_OlderPackageExisted = true;
         skip.push_back(existing.identity);
+    }
 
     // The new package starts as an unnamed file in the output folder, so that a build ended
     // early by anything (a failure, Ctrl+C, kill -9, a crash) leaves nothing behind; it gets a
@@ -131,7 +134,7 @@ BuildOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
                         return files.CreateFile(path, platform::CreateMode::Exclusive, &file);
                     },
                     tempPath))
-            return BuildOutcome::NotBuilt;
+            return MakeOutcome::NotBuilt;
     }
     skip.push_back(file->Identity());
 
@@ -165,7 +168,7 @@ BuildOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
         file.reset();
         if (!tempPath.empty())
             (void)files.Remove(tempPath);
-        return BuildOutcome::NotBuilt;
+        return MakeOutcome::NotBuilt;
     }
     // The rename stands whatever happens now; only its durability is in question.
     if (const platform::Status synced = files.SyncFolder(m_OutputFolder); !synced.ok()) {
@@ -173,9 +176,9 @@ BuildOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
                 + " was written but may not yet be on disk: cannot sync " + Shown(m_OutputFolder)
                 + ": " + platform::ErrorText(synced.error()) + ".";
         m_Problems = {m_FailureReason};
-        return BuildOutcome::WrittenNotDurable;
+        return MakeOutcome::WrittenNotDurable;
     }
-    return BuildOutcome::Built;
+    return MakeOutcome::Built;
 }
 
 void CContentMaker::AddFolder(const std::string &folder,

@@ -27,7 +27,7 @@ struct BuildProgress
 };
 
 // What a build left behind, so that a front end can tell a package at risk from none at all.
-enum class BuildOutcome {
+enum class MakeOutcome {
     NotBuilt, // no new package; an older one stands as it was, if there was one
     Built, // the new package stands under its name and is on disk
     // The new package stands under its name, but its folder could not be synced: a crash soon
@@ -56,7 +56,7 @@ public:
     // The receipt does not decide the result; see ReceiptProblem().
     [[nodiscard]] bool Make(const BuildRequest &request);
     // After Make: Built exactly when Make returned true.
-    [[nodiscard]] BuildOutcome Outcome() const { return m_Outcome; }
+    [[nodiscard]] MakeOutcome Outcome() const { return m_Outcome; }
 
     // After a failed Make: the first reason as a sentence a person can act on ("cannot read
     // images/logo.png: permission denied"), with a count of the further problems.
@@ -69,6 +69,9 @@ public:
     [[nodiscard]] const std::string &ReceiptProblem() const { return m_ReceiptProblem; }
 
     [[nodiscard]] const std::string &ArchivePath() const { return m_ArchivePath; }
+    // After Make: whether a package of the name stood before the build. Only then may a front
+    // end say of a failed build that the package "is as it was".
+    [[nodiscard]] bool OlderPackageExisted() const { return m_OlderPackageExisted; }
     [[nodiscard]] const std::string &ReceiptPath() const { return m_ReceiptPath; }
 
     // Asks a running Make to stop, from any thread: it ends soon after as a failure that leaves an
@@ -92,7 +95,7 @@ public:
     void SetFileSystem(platform::FileSystem &fileSystem) { m_FileSystem = &fileSystem; }
 
 private:
-    BuildOutcome BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
+    MakeOutcome BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
     // Checks and counts every file below `folder` before anything is written (see
     // VisitSourceFolder); AddFiles then walks again and adds them in the same order. Two walks
     // keep memory to the depth of the tree, whatever the number of files.
@@ -129,7 +132,8 @@ private:
     std::string m_FailureReason;
     std::vector<std::string> m_Problems;
     std::string m_ReceiptProblem;
-    BuildOutcome m_Outcome = BuildOutcome::NotBuilt;
+    MakeOutcome m_Outcome = MakeOutcome::NotBuilt;
+    bool m_OlderPackageExisted = false;
 
     ProgressCallback m_Progress;
     std::atomic<bool> m_CancelRequested{false};

@@ -285,7 +285,8 @@ protected:
         const std::string receipt = Text(test::ReadWholeFile(Out("site.txt")));
         if (package == m_OldPackage) {
             EXPECT_FALSE(built);
-            EXPECT_EQ(maker.Outcome(), BuildOutcome::NotBuilt);
+            EXPECT_EQ(maker.Outcome(), MakeOutcome::NotBuilt);
+            EXPECT_TRUE(maker.OlderPackageExisted());
             EXPECT_THAT(maker.FailureReason(), HasSubstr(": " + cause));
             EXPECT_EQ(receipt, Text(m_OldReceipt));
             return;
@@ -297,9 +298,9 @@ protected:
         // The package stands. A folder that could not be synced makes it written but perhaps
         // not yet on disk: neither success nor "not built".
         if (built) {
-            EXPECT_EQ(maker.Outcome(), BuildOutcome::Built);
+            EXPECT_EQ(maker.Outcome(), MakeOutcome::Built);
         } else {
-            EXPECT_EQ(maker.Outcome(), BuildOutcome::WrittenNotDurable);
+            EXPECT_EQ(maker.Outcome(), MakeOutcome::WrittenNotDurable);
             EXPECT_EQ(maker.FailureReason(),
                       "The package " + Out("site.vkpf")
                               + " was written but may not yet be on disk: cannot sync "

@@ -227,7 +227,7 @@ TEST_F(ContentMakerTest, AFolderLinkedTwiceIsPackedUnderBothNames)
     fs::create_directory_symlink("../shared", m_Tree.Path("src/theme"));
     CContentMaker maker;
     ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
-    EXPECT_EQ(maker.Outcome(), BuildOutcome::Built);
+    EXPECT_EQ(maker.Outcome(), MakeOutcome::Built);
     const Unpacked unpacked = Unpack(Out("site.vkpf"));
     EXPECT_THAT(unpacked.names,
                 testing::UnorderedElementsAre(kContentIndexName, "index.html", "css/style.css",
@@ -246,11 +246,18 @@ TEST_F(ContentMakerTest, ALinkToTheRootEndsTheBuildNamingTheLimit)
     fs::create_directory_symlink("/", m_Tree.Path("src/root"));
     CContentMaker maker;
     EXPECT_FALSE(maker.Make(Request()));
-    EXPECT_EQ(maker.Outcome(), BuildOutcome::NotBuilt);
+    EXPECT_EQ(maker.Outcome(), MakeOutcome::NotBuilt);
+    EXPECT_TRUE(maker.OlderPackageExisted());
     ASSERT_FALSE(maker.Problems().empty());
     EXPECT_THAT(maker.Problems().back(), HasSubstr("the most"));
     EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
     EXPECT_EQ(Text(test::ReadWholeFile(Out("site.vkpf"))), "older package");
+
+    // Without an older package there is nothing a message could call "as it was".
+    CContentMaker fresh;
+    EXPECT_FALSE(fresh.Make(Request("fresh")));
+    EXPECT_FALSE(fresh.OlderPackageExisted());
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
 }
 
 TEST_F(ContentMakerTest, UnwritableReceiptIsReported)
