@@ -98,12 +98,14 @@ bool CContentMaker::Make(const BuildRequest &request)
 }
 
 MakeOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
-                                         const std::string &archivePath)
+                                        const std::string &archivePath)
 {
     platform::FileSystem &files = *m_FileSystem;
     std::vector<platform::FileIdentity> skip;
     platform::PathStatus existing;
     const platform::Status stat = files.Stat(archivePath, &existing);
+    // Anything of the name, or a stat that cannot tell, is left untouched by a failed build.
+    m_OlderPackageExisted = stat.ok() || stat.error() != ENOENT;
     if (!stat.ok() && stat.error() != ENOENT) {
         Fail("cannot replace " + Shown(archivePath) + ": " + platform::ErrorText(stat.error()));
         return MakeOutcome::NotBuilt;
@@ -115,10 +117,8 @@ MakeOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
         return MakeOutcome::NotBuilt;
     }
     // The older package of this name is replaced, not packed into its successor.
-    if (existing.kind == platform::PathKind::RegularFile) {
-        m_OlderPackageExisted = true;
+    if (existing.kind == platform::PathKind::RegularFile)
         skip.push_back(existing.identity);
-    }
 
     // The new package starts as an unnamed file in the output folder, so that a build ended
     // early by anything (a failure, Ctrl+C, kill -9, a crash) leaves nothing behind; it gets a

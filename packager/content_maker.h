@@ -69,8 +69,9 @@ public:
     [[nodiscard]] const std::string &ReceiptProblem() const { return m_ReceiptProblem; }
 
     [[nodiscard]] const std::string &ArchivePath() const { return m_ArchivePath; }
-    // After Make: whether a package of the name stood before the build. Only then may a front
-    // end say of a failed build that the package "is as it was".
+    // After Make: whether anything stood under the package's name before the build (or the build
+    // could not tell, and touched nothing). Only then may a front end say of a failed build that
+    // the package "is as it was".
     [[nodiscard]] bool OlderPackageExisted() const { return m_OlderPackageExisted; }
     [[nodiscard]] const std::string &ReceiptPath() const { return m_ReceiptPath; }
 
