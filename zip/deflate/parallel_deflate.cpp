@@ -174,6 +174,7 @@ private:
     std::vector<Slot> m_Slots;
     std::vector<DeflateContextPtr> m_WorkerContexts;
     DeflateContextPtr m_Bridge; // bridges, and segments parsed here when no worker runs
+    DeflateContextPtr m_Spare; // a segment parsed here while a bridge waits for it
     DeflateContextPtr m_Coder;
 
     // Per run. The calling thread owns everything but what the lock guards.
@@ -190,6 +191,7 @@ private:
     std::uint64_t m_StitchPin = 0; // the oldest input the calling thread still needs
     CBlockStitcher *m_Stitcher = nullptr;
     std::uint64_t m_BridgeRead = 0;
+    bool m_Bridging = false;
     std::vector<std::thread> m_Threads;
     bool m_WorkersStarted = false;
 
@@ -217,6 +219,7 @@ void CParallelDeflate::Engine::Reset(const DeflateIo &io, int level)
     m_Failure = nullptr;
     m_StitchPin = 0;
     m_BridgeRead = 0;
+    m_Bridging = false;
     m_WorkersStarted = false;
     m_NextJob = 0;
     m_LastCreated = false;
@@ -389,7 +392,10 @@ bool CParallelDeflate::Engine::WaitDone(std::uint64_t index)
             Slot &next = SlotOf(m_NextToTake++);
             next.state = SlotState::Running;
             lock.unlock();
-            parse_job_run(next.job, *m_Bridge);
+            // A bridge waiting for this segment keeps its own context.
+            if (m_Bridging && m_Spare == nullptr)
+                m_Spare.reset(deflate_alloc());
+            parse_job_run(next.job, m_Bridging ? *m_Spare : *m_Bridge);
             lock.lock();
             next.state = SlotState::Done;
             continue;
@@ -584,7 +590,9 @@ CParallelDeflate::Engine::Bridge(std::uint64_t start, LazyState state, std::uint
 
     const ParseJob &first = SlotOf(target).job;
     Sink sink{*this, finder, target, CleanPoints(first, 0, first.start), Sync{}};
+    m_Bridging = true;
     const bool ended = lazy_run(finder, state, sink);
+    m_Bridging = false;
     NoteFailure(z.failure);
     return ended ? Sync{} : sink.sync;
 }
