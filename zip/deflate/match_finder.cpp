@@ -114,8 +114,9 @@ struct Found
     std::uint32_t match_start;
 };
 
-// Key of the first `Length` bytes at `p`: the bytes multiplied by 2^64 divided by the golden
-// ratio, whose top bits depend on all of them.
+// Key of the first `Length` bytes at `p`: the top bits of their product with 2^64 divided by the
+// golden ratio, which every byte reaches. Sixteen bytes are folded into eight first, the second
+// eight through a multiplier and a rotation of their own so that equal halves do not cancel.
 template <std::uint32_t Length>
 std::uint32_t prefix_key(const std::uint8_t *p) noexcept
 {

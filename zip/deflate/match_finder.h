@@ -1,4 +1,5 @@
-// The input window with its hash chains of 3-byte strings, and the longest-match search.
+// The input window with its hash chains of 3-byte strings, and the longest-match search, which
+// also follows chains of positions that share longer prefixes.
 #pragma once
 
 #include <bit>
