@@ -38,12 +38,13 @@ class EntryEncoder
 public:
     static constexpr std::size_t kIoSize = 16384;
 
-    // `stop`, when given, is polled between blocks of input and output: once it is set the
-    // entry ends early with `cancelled`. `bytesRead`, when given, is called after each block read
-    // from the source with its size (for progress; from the encoding thread).
+    // `stop` and `cancel`, when given, are polled between blocks of input and output: once one
+    // is set the entry ends early with `cancelled`. `bytesRead`, when given, is called after each
+    // block read from the source with its size (for progress; on the encoding thread).
     struct Hooks
     {
         const std::atomic<bool> *stop = nullptr;
+        const std::atomic<bool> *cancel = nullptr;
         void (*bytesRead)(void *context, std::uint64_t count) = nullptr;
         void *context = nullptr;
     };
@@ -72,7 +73,8 @@ private:
     std::size_t Read(std::uint8_t *buffer, std::size_t size);
     [[nodiscard]] bool Stopped() const noexcept
     {
-        return m_Hooks.stop && m_Hooks.stop->load(std::memory_order_relaxed);
+        return (m_Hooks.stop && m_Hooks.stop->load(std::memory_order_relaxed))
+                || (m_Hooks.cancel && m_Hooks.cancel->load(std::memory_order_relaxed));
     }
 
     DeflateContextPtr m_Compressor;
