@@ -1,7 +1,5 @@
 #include "app/author_identifier.h"
 
-#include <QSettings>
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -37,8 +35,8 @@ QString CleanAuthorIdentifier(const QString &raw)
 
 QString LoadAuthorIdentifier()
 {
-    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
-    const QString configured = settings.value(QStringLiteral("Author/Identifier")).toString();
+    const QString configured = ReadTextValue(SettingsFilePath(), QStringLiteral("Author"),
+                                             QStringLiteral("Identifier"));
     return CleanAuthorIdentifier(configured.isEmpty() ? LoginName() : configured);
 }
 

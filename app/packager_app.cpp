@@ -1,8 +1,8 @@
 #include "app/packager_app.h"
 
+#include "app/settings_store.h"
 #include "ui/content_maker_builder.h"
 #include "ui/dialog_prompts.h"
-#include "ui/dialog_strings.h"
 #include "ui/packager_dlg.h"
 #include "ui/packager_look.h"
 
@@ -18,9 +18,10 @@ int CPackagerApp::Run()
 {
     CMessageBoxPrompts prompts;
     CContentMakerBuilder builder;
+    CSettingsFileStore settings;
     {
         // The dialog saves the folders when it is destroyed, so it lives only in this scope.
-        CPackagerDlg dialog(prompts, builder);
+        CPackagerDlg dialog(prompts, builder, settings);
         dialog.exec();
     }
     return 0;

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace vk {
 
@@ -26,7 +28,43 @@ QString CutToMaxLength(QString value)
     return value;
 }
 
+// The text after "key=" in section [group] of an INI file, as it stands, without the blanks around
+// it; empty when the file, the section or the key is missing.
+QString RawIniValue(const QString &path, const QString &group, const QString &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const QString wantedSection = u'[' + group + u']';
+    bool inSection = false;
+    QString value;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inSection = line == wantedSection;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        // The last of repeated keys wins, as it does for QSettings.
+        if (inSection && equals > 0 && line.left(equals).trimmed() == key)
+            value = line.mid(equals + 1).trimmed();
+    }
+    return value;
+}
+
 } // namespace
+
+QString ReadTextValue(const QString &path, const QString &group, const QString &key)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    const QVariant value = settings.value(group + u'/' + key, QString());
+    // QSettings never writes a comma outside quotes, but a value edited by hand may hold one, and
+    // QSettings then reads a list of the pieces, which as a string is empty. Such a value is
+    // taken from the file whole, as it was typed.
+    if (value.metaType().id() == QMetaType::QStringList)
+        return RawIniValue(path, group, key);
+    return value.toString();
+}
 
 QString SettingsFilePath()
 {
@@ -39,10 +77,9 @@ QString SettingsFilePath()
 
 void LoadFolders(QString &sourceFolder, QString &outputFolder)
 {
-    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
-    settings.beginGroup(kFoldersGroup);
-    sourceFolder = CutToMaxLength(settings.value(kSourceFolderKey, QString()).toString());
-    outputFolder = CutToMaxLength(settings.value(kOutputFolderKey, QString()).toString());
+    const QString path = SettingsFilePath();
+    sourceFolder = CutToMaxLength(ReadTextValue(path, kFoldersGroup, kSourceFolderKey));
+    outputFolder = CutToMaxLength(ReadTextValue(path, kFoldersGroup, kOutputFolderKey));
 }
 
 void SaveFolders(const QString &sourceFolder, const QString &outputFolder)

@@ -13,6 +13,10 @@ inline constexpr int kMaxFolderLength = 4095;
 
 [[nodiscard]] QString SettingsFilePath();
 
+// The text of `key` in section `group` of the INI file at `path`, empty when there is none. A value
+// edited by hand is read whole, commas and all.
+[[nodiscard]] QString ReadTextValue(const QString &path, const QString &group, const QString &key);
+
 // Fills both folders from the settings file. A missing or unreadable file or key gives an empty
 // string; nothing is reported.
 void LoadFolders(QString &sourceFolder, QString &outputFolder);

@@ -1,15 +1,23 @@
-// Deflate throughput and ratio on two real corpora, ours beside zlib at level 8 in the same run.
+// Deflate throughput and ratio on real corpora, ours beside zlib at level 8 in the same run, and
+// the two-thread pipeline beside one thread on the largest text.
 //
-// Corpora: the HTML pages of the Python 3.11 documentation (a real web site, Debian package
-// python3.11-doc) concatenated in name order, and a large shared library. Override with
-// VK_BENCH_HTML_DIR and VK_BENCH_BINARY. Both compressors keep their state between iterations
-// (as the archive writer keeps its context between entries) and write into a 16 KiB buffer.
+// Corpora (each skipped when missing): the HTML pages of the Python 3.11 documentation
+// (python3.11-doc) concatenated in name order; a tar of the packages' copyright files from
+// /usr/share/doc, made at run time; the C headers below /usr/include concatenated (at most 64 MB);
+// two shared libraries. Override the HTML folder with VK_BENCH_HTML_DIR and the first library
+// with VK_BENCH_BINARY. Single-thread figures are per CPU second, so that other work on the
+// machine disturbs them less; the pipeline's are per wall-clock second. Both compressors keep
+// their state between iterations and write into a 16 KiB buffer. A summary table follows the
+// usual rows: the medians side by side and ours/zlib.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,12 +25,16 @@
 #include <zlib.h>
 
 #include "zip/deflate/deflate.h"
+#include "zip/deflate/deflate_pipeline.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
 
-void Append(Bytes &out, const std::filesystem::path &path)
+constexpr std::size_t kHeaderLimit = 64u << 20;
+
+void Append(Bytes &out, const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     out.insert(out.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -34,35 +46,70 @@ const char *EnvOr(const char *name, const char *fallback)
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-const Bytes &HtmlCorpus()
+// Regular files below `root` whose names end in `extension`, in name order.
+Bytes ConcatenateTree(const fs::path &root, const std::string &extension, std::size_t limit)
 {
-    static const Bytes corpus = [] {
-        std::vector<std::filesystem::path> pages;
-        std::error_code ec;
-        const std::filesystem::path root =
-                EnvOr("VK_BENCH_HTML_DIR", "/usr/share/doc/python3.11/html");
-        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_regular_file(ec) && it->path().extension() == ".html")
-                pages.push_back(it->path());
-        }
-        std::sort(pages.begin(), pages.end());
-        Bytes out;
-        for (const auto &page : pages)
-            Append(out, page);
-        return out;
-    }();
-    return corpus;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec) && it->path().extension() == extension)
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    Bytes out;
+    for (const auto &file : files) {
+        if (out.size() >= limit)
+            break;
+        Append(out, file);
+    }
+    return out;
 }
 
-const Bytes &BinaryCorpus()
+// Plain documentation text as a tar, as an author's folder of notes would be packed.
+Bytes CopyrightTar()
 {
-    static const Bytes corpus = [] {
-        Bytes out;
-        Append(out, EnvOr("VK_BENCH_BINARY", "/usr/lib/x86_64-linux-gnu/libclang-cpp.so.14"));
+    Bytes out;
+    FILE *tar = popen("cd /usr/share/doc && tar -cf - */copyright 2>/dev/null", "r");
+    if (tar == nullptr)
         return out;
+    std::uint8_t chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, tar)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
+    pclose(tar);
+    return out;
+}
+
+Bytes FileBytes(const char *path)
+{
+    Bytes out;
+    Append(out, path);
+    return out;
+}
+
+struct Corpus
+{
+    std::string name;
+    Bytes bytes;
+};
+
+std::vector<Corpus> &Corpora()
+{
+    static std::vector<Corpus> corpora = [] {
+        std::vector<Corpus> c;
+        c.push_back({"Html",
+                     ConcatenateTree(EnvOr("VK_BENCH_HTML_DIR", "/usr/share/doc/python3.11/html"),
+                                     ".html", SIZE_MAX)});
+        c.push_back({"DocText", CopyrightTar()});
+        c.push_back({"Headers", ConcatenateTree("/usr/include", ".h", kHeaderLimit)});
+        c.push_back({"LibClang",
+                     FileBytes(EnvOr("VK_BENCH_BINARY",
+                                     "/usr/lib/x86_64-linux-gnu/libclang-cpp.so.14"))});
+        c.push_back({"LibQtWidgets", FileBytes("/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6")});
+        return c;
     }();
-    return corpus;
+    return corpora;
 }
 
 struct MemoryEntry
@@ -76,7 +123,7 @@ int ReadMemory(vk::DeflateContext *context, std::uint8_t *destination, std::uint
 {
     auto &entry = *static_cast<MemoryEntry *>(context->owner);
     const std::size_t n = std::min<std::size_t>(capacity, entry.input->size() - entry.position);
-    std::copy_n(entry.input->data() + entry.position, n, destination);
+    std::memcpy(destination, entry.input->data() + entry.position, n);
     entry.position += n;
     return static_cast<int>(n);
 }
@@ -98,10 +145,6 @@ void Report(benchmark::State &state, std::size_t in, std::size_t out)
 
 void Ours(benchmark::State &state, const Bytes &input)
 {
-    if (input.empty()) {
-        state.SkipWithError("corpus not found");
-        return;
-    }
     vk::DeflateContextPtr context(vk::deflate_alloc());
     std::vector<std::uint8_t> io_buffer(vk::kOutputBufferSize);
     std::size_t out = 0;
@@ -118,7 +161,7 @@ void Ours(benchmark::State &state, const Bytes &input)
         vk::ct_init(z, &attributes);
         vk::match_init(z, 8, &flags);
         const std::uint32_t size = vk::deflate_stream(z);
-        if (z.failure != nullptr || size != entry.written) {
+        if (z.failure != nullptr || size != static_cast<std::uint32_t>(entry.written)) {
             state.SkipWithError("compression failed");
             return;
         }
@@ -129,10 +172,6 @@ void Ours(benchmark::State &state, const Bytes &input)
 
 void Zlib8(benchmark::State &state, const Bytes &input)
 {
-    if (input.empty()) {
-        state.SkipWithError("corpus not found");
-        return;
-    }
     z_stream z{};
     if (deflateInit2(&z, 8, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         state.SkipWithError("deflateInit2 failed");
@@ -163,35 +202,132 @@ void Zlib8(benchmark::State &state, const Bytes &input)
     Report(state, input.size(), out);
 }
 
-void BM_Html_Ours(benchmark::State &state)
+struct PipelineEntry
 {
-    Ours(state, HtmlCorpus());
-}
-void BM_Html_Zlib8(benchmark::State &state)
+    const Bytes *input;
+    std::size_t position;
+};
+
+std::int64_t ReadPipeline(void *user, std::uint8_t *destination, std::uint32_t capacity)
 {
-    Zlib8(state, HtmlCorpus());
+    auto &entry = *static_cast<PipelineEntry *>(user);
+    const std::size_t n = std::min<std::size_t>(capacity, entry.input->size() - entry.position);
+    std::memcpy(destination, entry.input->data() + entry.position, n);
+    entry.position += n;
+    return static_cast<std::int64_t>(n);
 }
-void BM_Binary_Ours(benchmark::State &state)
+
+bool DiscardOutput(void *, const std::uint8_t *bytes, std::uint32_t)
 {
-    Ours(state, BinaryCorpus());
+    benchmark::DoNotOptimize(bytes);
+    return true;
 }
-void BM_Binary_Zlib8(benchmark::State &state)
+
+void Pipeline(benchmark::State &state, const Bytes &input, int threads)
 {
-    Zlib8(state, BinaryCorpus());
+    vk::CDeflatePipeline deflater(threads);
+    std::uint64_t out = 0;
+    for (auto _ : state) {
+        PipelineEntry entry{&input, 0};
+        vk::DeflateIo io;
+        io.user = &entry;
+        io.read = ReadPipeline;
+        io.write = DiscardOutput;
+        const vk::DeflateOutcome outcome = deflater.Run(io);
+        if (outcome.status != vk::DeflateStatus::Ok) {
+            state.SkipWithError("pipeline failed");
+            return;
+        }
+        out = outcome.bytes_out;
+    }
+    Report(state, input.size(), out);
 }
+
+// Keeps the median row of every benchmark and prints them side by side at the end.
+class SideBySideReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.aggregate_name != "median" || run.error_occurred)
+                continue;
+            const std::string name = run.run_name.function_name;
+            const auto ratio = run.counters.find("ratio");
+            const auto bytes = run.counters.find("bytes_per_second");
+            if (ratio == run.counters.end() || bytes == run.counters.end())
+                continue;
+            m_Rows[name] = {bytes->second.value / 1e6, ratio->second.value};
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-14s %10s %10s %8s %10s %10s\n", "corpus", "ours MB/s", "zlib-8 MB/s",
+                    "speed", "ours size", "zlib size");
+        for (const Corpus &corpus : Corpora()) {
+            const auto ours = m_Rows.find("Ours/" + corpus.name);
+            const auto zlib = m_Rows.find("Zlib8/" + corpus.name);
+            if (ours == m_Rows.end() || zlib == m_Rows.end())
+                continue;
+            std::printf("%-14s %10.1f %10.1f %7.2fx %10.4f %10.4f\n", corpus.name.c_str(),
+                        ours->second.mb_per_s, zlib->second.mb_per_s,
+                        ours->second.mb_per_s / zlib->second.mb_per_s, ours->second.ratio,
+                        zlib->second.ratio);
+        }
+        const auto one = m_Rows.find("Pipeline1/Html");
+        const auto two = m_Rows.find("Pipeline2/Html");
+        if (one != m_Rows.end() && two != m_Rows.end())
+            std::printf("\npipeline on Html, wall clock: 1 thread %.1f MB/s, 2 threads %.1f MB/s "
+                        "(%.2fx)\n",
+                        one->second.mb_per_s, two->second.mb_per_s,
+                        two->second.mb_per_s / one->second.mb_per_s);
+    }
+
+private:
+    struct Row
+    {
+        double mb_per_s;
+        double ratio;
+    };
+    std::map<std::string, Row> m_Rows;
+};
 
 } // namespace
 
-// One pass over a corpus takes seconds; the median of three shrugs off a busy machine.
-#define VK_DEFLATE_BENCH(name)                                                                     \
-    BENCHMARK(name)                                                                                \
-            ->Unit(benchmark::kMillisecond)                                                        \
-            ->Iterations(1)                                                                        \
-            ->Repetitions(3)                                                                       \
-            ->ReportAggregatesOnly(true)
-VK_DEFLATE_BENCH(BM_Html_Ours);
-VK_DEFLATE_BENCH(BM_Html_Zlib8);
-VK_DEFLATE_BENCH(BM_Binary_Ours);
-VK_DEFLATE_BENCH(BM_Binary_Zlib8);
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    // One pass over a corpus takes a second or more; the median of three shrugs off a busy
+    // machine.
+    auto configure = [](benchmark::internal::Benchmark *b) {
+        b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+        return b;
+    };
+    for (const Corpus &corpus : Corpora()) {
+        if (corpus.bytes.empty()) {
+            std::fprintf(stderr, "corpus %s not found, skipped\n", corpus.name.c_str());
+            continue;
+        }
+        const Bytes *bytes = &corpus.bytes;
+        configure(benchmark::RegisterBenchmark(("Ours/" + corpus.name).c_str(),
+                                               [bytes](benchmark::State &s) { Ours(s, *bytes); }));
+        configure(benchmark::RegisterBenchmark(("Zlib8/" + corpus.name).c_str(),
+                                               [bytes](benchmark::State &s) { Zlib8(s, *bytes); }));
+    }
+    const Bytes *html = &Corpora().front().bytes;
+    if (!html->empty()) {
+        for (int threads : {1, 2})
+            configure(
+                    benchmark::RegisterBenchmark(
+                            ("Pipeline" + std::to_string(threads) + "/Html").c_str(),
+                            [html, threads](benchmark::State &s) { Pipeline(s, *html, threads); }))
+                    ->UseRealTime();
+    }
+    SideBySideReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

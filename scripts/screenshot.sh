@@ -3,7 +3,9 @@
 # title bar, so the look can be checked after any change: banner, title, colours, fonts.
 # Folders come from a throw-away settings file; a password is typed and "Expire content:" ticked.
 # A second picture, <out>-token.png, shows token protection: the disabled password field and the
-# author identifier in the name field.
+# author identifier in the name field. With openbox it also checks that the window manager offers
+# no maximising: the window has a minimise box and the close button only. (openbox 3.6 still draws
+# its maximise button on every framed window; on ours it does nothing.)
 # Usage: scripts/screenshot.sh [out.png] [path/to/vkpackager]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +37,14 @@ xvfb-run -a -s '-screen 0 1024x768x24 -br' bash -euo pipefail -c '
   window=$(timeout 20 xdotool search --sync --name "Velmora Kestrin Packager" | head -n 1)
   xdotool windowfocus --sync "$window"
   sleep 0.5
+  if command -v openbox >/dev/null && command -v xprop >/dev/null; then
+    actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+    echo "$actions" | sed "s/_NET_WM_ACTION_//g" >&2
+    if [[ $actions == *MAXIMIZE* || $actions != *MINIMIZE* ]]; then
+      echo "the window manager may maximise the window, or not minimise it" >&2
+      exit 1
+    fi
+  fi
   # Focus starts in the source folder: two Tabs reach the viewer password, one more the box.
   xdotool key --clearmodifiers Tab Tab
   xdotool type --delay 30 example

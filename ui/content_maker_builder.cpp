@@ -39,7 +39,8 @@ QString CContentMakerBuilder::Validate(const PackagerValues &values) const
     return problem ? QString::fromStdString(*problem) : QString();
 }
 
-BuildOutcome CContentMakerBuilder::Build(const PackagerValues &values, const QDateTime &expiry)
+BuildOutcome CContentMakerBuilder::Build(const PackagerValues &values, const QDateTime &expiry,
+                                         CBuildControl &control)
 {
     BuildRequest request;
     request.SourceFolder = FileNameBytes(values.SourceFolder);
@@ -52,10 +53,24 @@ BuildOutcome CContentMakerBuilder::Build(const PackagerValues &values, const QDa
     request.ArchiveName = FileNameBytes(values.ArchiveName);
 
     CContentMaker maker;
-    if (!maker.Make(request))
-        return {false, QString::fromStdString(maker.FailureReason())};
+    maker.SetProgressCallback([&control](const BuildProgress &progress) {
+        control.Report(BuildFigures{static_cast<std::int64_t>(progress.filesDone),
+                                    static_cast<std::int64_t>(progress.filesTotal),
+                                    static_cast<std::int64_t>(progress.bytesDone),
+                                    static_cast<std::int64_t>(progress.bytesTotal)});
+    });
+    // A cancel requested before Make starts stops it at once, one requested later within the
+    // maker's next check.
+    control.SetCancelHandler([&maker] { maker.RequestCancel(); });
+    const bool made = maker.Make(request);
+    control.SetCancelHandler({});
+
+    if (!made) {
+        // The author asked for the stop: whatever else went wrong on the way, nothing was built.
+        return {false, maker.CancelRequested(), QString::fromStdString(maker.FailureReason())};
+    }
     // Already a whole sentence: the package stands, its receipt is missing, and why.
-    return {true, QString::fromStdString(maker.ReceiptProblem())};
+    return {true, false, QString::fromStdString(maker.ReceiptProblem())};
 }
 
 } // namespace vk

@@ -9,9 +9,9 @@ class CContentMakerBuilder final : public CPackageBuilder
 {
 public:
     [[nodiscard]] QString Validate(const PackagerValues &values) const override;
-    // One CContentMaker per build, as long as the call.
-    [[nodiscard]] BuildOutcome Build(const PackagerValues &values,
-                                     const QDateTime &expiry) override;
+    // One CContentMaker per build, as long as the call; a cancel reaches it through `control`.
+    [[nodiscard]] BuildOutcome Build(const PackagerValues &values, const QDateTime &expiry,
+                                     CBuildControl &control) override;
 };
 
 } // namespace vk

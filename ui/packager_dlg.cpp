@@ -1,30 +1,32 @@
 #include "ui/packager_dlg.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMimeData>
+#include <QScreen>
+#include <algorithm>
+#include <optional>
 
-#include "app/author_identifier.h"
-#include "app/settings_file.h"
+#include "ui/build_progress_text.h"
 #include "ui/dialog_prompts.h"
+#include "ui/dialog_settings.h"
 #include "ui/dialog_strings.h"
 #include "ui/dialog_units.h"
+#include "ui/folder_completer.h"
 #include "ui/packager_look.h"
 
 namespace vk {
 
 namespace {
 
-// Shows the wait cursor for as long as it lives, also when the build throws.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
+// How long the note that a cancelled build left nothing stays.
+constexpr int kCancelledNoteMs = 5000;
 
 // Pushing a value leaves a field alone when it already shows that text: the undoable fields would
 // otherwise record a step for every push.
@@ -40,15 +42,30 @@ void PushText(CEditEx *field, const QString &text)
         field->SetWindowText(text);
 }
 
+// The first local folder among dropped items, or nothing: files and remote items are no source.
+std::optional<QString> DroppedFolder(const QMimeData *data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return std::nullopt;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
+            return QDir::toNativeSeparators(QDir::cleanPath(url.toLocalFile()));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-CPackagerDlg::CPackagerDlg(CDialogPrompts &prompts, CPackageBuilder &builder, QWidget *parent)
+CPackagerDlg::CPackagerDlg(CDialogPrompts &prompts, CPackageBuilder &builder,
+                           CDialogSettings &settings, QWidget *parent)
     : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_Prompts(prompts),
       m_Builder(builder),
-      m_AuthorIdentifier(LoadAuthorIdentifier())
+      m_Settings(settings),
+      m_AuthorIdentifier(settings.AuthorIdentifier()),
+      m_Runner(builder)
 {
     m_Ui.setupUi(this);
     m_ProtectionGroup.addButton(m_Ui.passwordProtected, 0);
@@ -64,11 +81,29 @@ CPackagerDlg::CPackagerDlg(CDialogPrompts &prompts, CPackageBuilder &builder, QW
     m_Ui.expiryDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     m_Ui.expiryDate->setDateTime(m_OpenedAt);
     m_Ui.expiryDate->installEventFilter(this);
+    m_Ui.expiryDate->calendarWidget()->window()->installEventFilter(this);
 
     ApplyControlFont(m_Ui);
 
-    LoadFolders(m_Values.SourceFolder, m_Values.OutputFolder);
+    m_Settings.LoadFolders(m_Values.SourceFolder, m_Values.OutputFolder);
     PushValues();
+
+    AttachFolderCompleter(m_Ui.sourceFolder);
+    AttachFolderCompleter(m_Ui.outputFolder);
+    // A folder dropped anywhere on the window, the fields included, becomes the source folder;
+    // the fields would otherwise take the drop as text.
+    setAcceptDrops(true);
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->setAcceptDrops(false);
+
+    m_Ui.cancelButton->setText(strings::kCancel);
+    m_Ui.progressBar->setRange(0, 100);
+    m_NoteTimer.setSingleShot(true);
+    m_NoteTimer.setInterval(kCancelledNoteMs);
+    connect(&m_NoteTimer, &QTimer::timeout, m_Ui.progressText, &QWidget::hide);
+    connect(&m_Runner, &CBuildRunner::Progressed, this, &CPackagerDlg::OnBuildProgress);
+    connect(&m_Runner, &CBuildRunner::Finished, this, &CPackagerDlg::OnBuildFinished);
+    connect(m_Ui.cancelButton, &QPushButton::clicked, this, &CPackagerDlg::CancelBuild);
 
     connect(m_Ui.browseSource, &QPushButton::clicked, this, [this] {
         BrowseForFolder(&PackagerValues::SourceFolder, strings::kSelectSourceFolder);
@@ -87,12 +122,17 @@ CPackagerDlg::CPackagerDlg(CDialogPrompts &prompts, CPackageBuilder &builder, QW
 
 CPackagerDlg::~CPackagerDlg()
 {
+    // The builder's thread must not outlive what it reports to.
+    m_Runner.CancelAndWait();
     PullValues();
-    SaveFolders(m_Values.SourceFolder, m_Values.OutputFolder);
+    m_Settings.SaveFolders(m_Values.SourceFolder, m_Values.OutputFolder);
 }
 
 bool CPackagerDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show && watched == m_Ui.expiryDate->calendarWidget()->window())
+        AlignCalendarPopup();
+
     // Tab leaves the date picker as it leaves every other control; the picker's own habit of
     // stepping through day, month and year would make it a trap in the tab order.
     if (watched == m_Ui.expiryDate && event->type() == QEvent::KeyPress) {
@@ -104,6 +144,56 @@ bool CPackagerDlg::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CPackagerDlg::keyPressEvent(QKeyEvent *event)
+{
+    // During a build Escape cancels it and the window stays: the author sees that nothing was
+    // built. Otherwise it closes the window, as ever.
+    if (IsBuilding() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CancelBuild();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CPackagerDlg::reject()
+{
+    if (IsBuilding()) {
+        m_CloseWhenBuilt = true;
+        CancelBuild();
+        return;
+    }
+    QDialog::reject();
+}
+
+void CPackagerDlg::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!IsBuilding() && DroppedFolder(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void CPackagerDlg::dropEvent(QDropEvent *event)
+{
+    const std::optional<QString> folder = DroppedFolder(event->mimeData());
+    if (IsBuilding() || !folder)
+        return;
+    PullValues();
+    m_Values.SourceFolder = *folder;
+    PushValues();
+    event->acceptProposedAction();
+}
+
+void CPackagerDlg::AlignCalendarPopup()
+{
+    QWidget *popup = m_Ui.expiryDate->calendarWidget()->window();
+    const QPoint below = m_Ui.expiryDate->mapToGlobal(QPoint(m_Ui.expiryDate->width(), 0));
+    int x = below.x() - popup->width();
+    // Kept on the screen, as a drop-down near the screen's edge is.
+    if (const QScreen *screen = m_Ui.expiryDate->screen())
+        x = std::max(x, screen->availableGeometry().left());
+    popup->move(x, popup->y());
 }
 
 void CPackagerDlg::PlaceControls()
@@ -132,6 +222,11 @@ void CPackagerDlg::PlaceControls()
             {m_Ui.archiveNameLabel, 18, 212, 149, 14},
             {m_Ui.passwordProtected, 15, 163, 103, 10},
             {m_Ui.tokenProtected, 15, 189, 374, 10},
+            // Shown only while a build runs: the bar and its line left of Exit, Cancel in
+            // place of Build.
+            {m_Ui.progressBar, 7, 236, 238, 10},
+            {m_Ui.progressText, 7, 248, 238, 12},
+            {m_Ui.cancelButton, 317, 240, 60, 15},
     };
     const DialogUnits units(font());
     for (const Placement &p : placements)
@@ -195,6 +290,8 @@ void CPackagerDlg::BrowseForFolder(QString PackagerValues::*folder, const QStrin
 
 void CPackagerDlg::Build()
 {
+    if (IsBuilding())
+        return;
     PullValues();
     if (const QString problem = m_Builder.Validate(m_Values); !problem.isEmpty()) {
         m_Prompts.Warn(this, problem);
@@ -203,15 +300,87 @@ void CPackagerDlg::Build()
     // The picker holds the chosen day and the time of day at which the dialog opened.
     const QDateTime expiry = m_Values.Expires != 0 ? m_Ui.expiryDate->dateTime() : QDateTime();
 
-    BuildOutcome outcome;
-    {
-        const WaitCursor wait;
-        outcome = m_Builder.Build(m_Values, expiry);
+    EnterBuildingState();
+    m_Runner.Start(m_Values, expiry);
+}
+
+void CPackagerDlg::CancelBuild()
+{
+    if (!IsBuilding())
+        return;
+    m_Runner.Cancel();
+    m_Ui.cancelButton->setEnabled(false);
+    m_Ui.progressText->setText(strings::kCancelling);
+}
+
+void CPackagerDlg::EnterBuildingState()
+{
+    m_NoteTimer.stop();
+    m_FocusBeforeBuild = QApplication::focusWidget();
+    QWidget *const inputs[] = {m_Ui.sourceFolder, m_Ui.browseSource,      m_Ui.outputFolder,
+                               m_Ui.browseOutput, m_Ui.viewerPassword,    m_Ui.expires,
+                               m_Ui.expiryDate,   m_Ui.passwordProtected, m_Ui.tokenProtected,
+                               m_Ui.archiveName,  m_Ui.buildButton};
+    m_LockedControls.clear();
+    for (QWidget *input : inputs) {
+        m_LockedControls.emplace_back(input, input->isEnabled());
+        input->setEnabled(false);
     }
-    if (!outcome.Succeeded) {
-        m_Prompts.Warn(this,
-                       outcome.Reason.isEmpty() ? QStringLiteral("The package could not be built.")
-                                                : outcome.Reason);
+    m_Ui.buildButton->hide();
+    m_Ui.cancelButton->setEnabled(true);
+    m_Ui.cancelButton->show();
+    m_Ui.cancelButton->setFocus();
+    m_Ui.progressBar->setValue(0);
+    m_Ui.progressBar->show();
+    m_Ui.progressText->setText(strings::kCounting);
+    m_Ui.progressText->show();
+    setCursor(Qt::BusyCursor);
+    m_BuildClock.start();
+}
+
+void CPackagerDlg::LeaveBuildingState()
+{
+    unsetCursor();
+    m_Ui.progressBar->hide();
+    m_Ui.progressText->hide();
+    m_Ui.cancelButton->hide();
+    m_Ui.buildButton->show();
+    for (const auto &[input, wasEnabled] : m_LockedControls)
+        input->setEnabled(wasEnabled);
+    m_LockedControls.clear();
+    if (m_FocusBeforeBuild && m_FocusBeforeBuild->isEnabled() && m_FocusBeforeBuild->isVisible())
+        m_FocusBeforeBuild->setFocus();
+    else
+        m_Ui.buildButton->setFocus();
+}
+
+void CPackagerDlg::OnBuildProgress(const BuildFigures &figures)
+{
+    m_Ui.progressBar->setValue(ProgressPercent(figures));
+    if (!m_Runner.CancelRequested())
+        m_Ui.progressText->setText(ProgressText(figures, m_BuildClock.elapsed()));
+}
+
+void CPackagerDlg::OnBuildFinished(const BuildOutcome &outcome)
+{
+    LeaveBuildingState();
+    if (m_CloseWhenBuilt) {
+        m_CloseWhenBuilt = false;
+        QDialog::reject();
+        return;
+    }
+    ReportOutcome(outcome);
+}
+
+void CPackagerDlg::ReportOutcome(const BuildOutcome &outcome)
+{
+    if (outcome.Cancelled) {
+        // No box to dismiss: the author asked for the stop and only needs to see it took.
+        m_Ui.progressText->setText(strings::kCancelled);
+        m_Ui.progressText->show();
+        m_NoteTimer.start();
+    } else if (!outcome.Succeeded) {
+        m_Prompts.Warn(this, outcome.Reason.isEmpty() ? strings::kCouldNotBuild : outcome.Reason);
     } else if (!outcome.Reason.isEmpty()) {
         m_Prompts.Warn(this, strings::kComplete + QStringLiteral("\n\n") + outcome.Reason);
     } else {

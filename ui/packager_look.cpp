@@ -28,7 +28,8 @@ void PaintBackground(QWidget *widget, const QColor &background)
     widget->setAutoFillBackground(true);
 }
 
-// Enabled input fields are white with black text; a disabled one takes the panel colour.
+// Enabled input fields are white with black text; a disabled one takes the panel colour and keeps
+// its black text, as the labels on the panel have.
 void PaintField(QWidget *field)
 {
     QPalette palette = field->palette();
@@ -37,6 +38,7 @@ void PaintField(QWidget *field)
     palette.setColor(QPalette::Disabled, QPalette::Base, kPanelColour);
     palette.setColor(QPalette::Active, QPalette::Text, Qt::black);
     palette.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
     field->setPalette(palette);
 }
 

@@ -79,6 +79,8 @@ private slots:
     void contextMenuStatesAndShortcutTexts();
     void contextMenuItemsActLikeTheirKeys_data();
     void contextMenuItemsActLikeTheirKeys();
+    void undoItemRedoesWhileShiftAndBackspaceAreHeld_data();
+    void undoItemRedoesWhileShiftAndBackspaceAreHeld();
     void passwordFieldNeitherCutsNorCopies();
     void lengthLimitCutsThePastedText();
     void middleClickAndDropsLeaveTheHistoryInStep();
@@ -479,6 +481,73 @@ void tst_CEditEx::contextMenuItemsActLikeTheirKeys()
     QCOMPARE(byMenu.clipboard, byKey.clipboard);
     QCOMPARE(byMenu.undone, byKey.undone);
     QCOMPARE(byKey.undone, QString());
+}
+
+void tst_CEditEx::undoItemRedoesWhileShiftAndBackspaceAreHeld_data()
+{
+    QTest::addColumn<QTestEventList>("inField"); // before the menu opens
+    QTest::addColumn<QTestEventList>("inMenu"); // while it is open, before Undo is chosen
+    QTest::addColumn<QString>("expected");
+
+    const auto events = [](std::initializer_list<std::pair<bool, Qt::Key>> steps) {
+        QTestEventList list;
+        Qt::KeyboardModifiers held = Qt::NoModifier;
+        for (const auto &[press, key] : steps) {
+            if (key == Qt::Key_Shift)
+                held = press ? Qt::ShiftModifier : Qt::NoModifier;
+            if (press)
+                list.addKeyPress(key, held);
+            else
+                list.addKeyRelease(key, held);
+        }
+        return list;
+    };
+    const QString redone = QStringLiteral("abc");
+    const QString undone = QStringLiteral("a");
+    QTest::newRow("nothing held") << QTestEventList() << QTestEventList() << undone;
+    QTest::newRow("both held from the field")
+            << events({{true, Qt::Key_Shift}, {true, Qt::Key_Backspace}}) << QTestEventList()
+            << redone;
+    QTest::newRow("both pressed while the menu is open")
+            << QTestEventList() << events({{true, Qt::Key_Shift}, {true, Qt::Key_Backspace}})
+            << redone;
+    QTest::newRow("released while the menu is open")
+            << events({{true, Qt::Key_Shift}, {true, Qt::Key_Backspace}})
+            << events({{false, Qt::Key_Backspace}}) << undone;
+    QTest::newRow("Backspace alone")
+            << events({{true, Qt::Key_Backspace}}) << QTestEventList() << undone;
+    QTest::newRow("Shift alone") << events({{true, Qt::Key_Shift}}) << QTestEventList() << undone;
+    QTest::newRow("pressed and released again") << events({{true, Qt::Key_Shift},
+                                                           {true, Qt::Key_Backspace},
+                                                           {false, Qt::Key_Backspace},
+                                                           {false, Qt::Key_Shift}})
+                                                << QTestEventList() << undone;
+}
+
+// With the caret at the start, Backspace deletes and records nothing, so what was undone before
+// can still be redone: the Undo item then redoes while Shift and Backspace are held.
+void tst_CEditEx::undoItemRedoesWhileShiftAndBackspaceAreHeld()
+{
+    QFETCH(QTestEventList, inField);
+    QFETCH(QTestEventList, inMenu);
+    QFETCH(QString, expected);
+
+    auto field = ShownField("", 0, 0);
+    QVERIFY(field);
+    QTest::keyClicks(field.get(), "abc");
+    QTest::keyClick(field.get(), Qt::Key_Z, kCtrl); // "ab", "c" to redo
+    QTest::keyClick(field.get(), Qt::Key_Home);
+    inField.simulate(field.get());
+    QCOMPARE(field->text(), QStringLiteral("ab"));
+
+    QMenu *menu = OpenContextMenu(*field);
+    QVERIFY(menu);
+    inMenu.simulate(menu);
+    QAction *undo = Item(*menu, QLineEdit::tr("&Undo"));
+    QVERIFY(undo);
+    undo->trigger();
+    menu->close();
+    QCOMPARE(field->text(), expected);
 }
 
 void tst_CEditEx::passwordFieldNeitherCutsNorCopies()

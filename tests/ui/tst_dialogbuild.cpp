@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -42,6 +44,7 @@ private slots:
     void missingReceiptIsReportedAfterComplete();
     void failedBuildShowsItsReason_data();
     void failedBuildShowsItsReason();
+    void builderReportsEveryFileAndHonoursACancel();
 
 private:
     QString Path(const QString &relative) const { return m_Root->filePath(relative); }
@@ -54,6 +57,7 @@ private:
     QTemporaryDir m_Config;
     std::unique_ptr<QTemporaryDir> m_Root;
     testing::ScriptedPrompts m_Prompts;
+    testing::MemorySettings m_Settings;
     CContentMakerBuilder m_Builder;
     std::unique_ptr<CPackagerDlg> m_Dialog;
 };
@@ -78,7 +82,7 @@ void tst_DialogBuild::init()
         file.write(text);
     }
     m_Prompts = testing::ScriptedPrompts();
-    m_Dialog = std::make_unique<CPackagerDlg>(m_Prompts, m_Builder);
+    m_Dialog = std::make_unique<CPackagerDlg>(m_Prompts, m_Builder, m_Settings);
 }
 
 void tst_DialogBuild::cleanup()
@@ -104,6 +108,7 @@ void tst_DialogBuild::PressBuild()
 {
     QTest::mouseClick(m_Dialog->findChild<QPushButton *>(QStringLiteral("buildButton")),
                       Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_Dialog->IsBuilding(), 60000);
 }
 
 QString tst_DialogBuild::Inspect(const QString &package)
@@ -328,7 +333,49 @@ void tst_DialogBuild::failedBuildShowsItsReason()
     QVERIFY(shown.warning);
     QVERIFY2(shown.text.contains(mentioned), qPrintable(shown.text));
     QVERIFY(!shown.text.contains(strings::kComplete));
-    QVERIFY(!QApplication::overrideCursor());
+}
+
+// The builder on its own, as the window's build thread calls it: figures that end at the totals,
+// and a cancel that leaves the older package alone and nothing beside it.
+void tst_DialogBuild::builderReportsEveryFileAndHonoursACancel()
+{
+    PackagerValues values;
+    values.SourceFolder = Path(QStringLiteral("src"));
+    values.OutputFolder = Path(QStringLiteral("out"));
+    values.ArchiveName = QStringLiteral("site");
+    std::mutex mutex;
+    std::vector<BuildFigures> seen;
+    CBuildControl control([&](const BuildFigures &figures) {
+        const std::lock_guard lock(mutex);
+        seen.push_back(figures);
+    });
+    BuildOutcome outcome = m_Builder.Build(values, QDateTime(), control);
+    QVERIFY2(outcome.Succeeded, qPrintable(outcome.Reason));
+    QVERIFY(!outcome.Cancelled);
+    QVERIFY(!seen.empty());
+    const qint64 sourceBytes = QFileInfo(Path(QStringLiteral("src/index.html"))).size()
+            + QFileInfo(Path(QStringLiteral("src/images/logo.txt"))).size();
+    QCOMPARE(seen.back().FilesDone, 2);
+    QCOMPARE(seen.back().FilesTotal, 2);
+    QCOMPARE(seen.back().BytesDone, sourceBytes);
+    QCOMPARE(seen.back().BytesTotal, sourceBytes);
+
+    QFile package(Path(QStringLiteral("out/site.vkpf")));
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    const QByteArray before = package.readAll();
+    package.close();
+    CBuildControl cancelled;
+    cancelled.RequestCancel(); // before the builder listens: it must still hear it
+    outcome = m_Builder.Build(values, QDateTime(), cancelled);
+    QVERIFY(!outcome.Succeeded);
+    QVERIFY(outcome.Cancelled);
+    QVERIFY2(outcome.Reason.contains(QStringLiteral("cancelled")), qPrintable(outcome.Reason));
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    QCOMPARE(package.readAll(), before);
+    QCOMPARE(QDir(Path(QStringLiteral("out")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("site.vkpf")});
 }
 
 QTEST_MAIN(tst_DialogBuild)

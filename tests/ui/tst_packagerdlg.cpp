@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/settings_file.h"
+#include "app/settings_store.h"
 #include "tests/ui/scripted_prompts.h"
 #include "ui/dialog_strings.h"
 #include "ui/dialog_units.h"
@@ -21,7 +22,7 @@
 #include "ui/packager_look.h"
 
 using namespace vk;
-using vk::testing::RecordingBuilder;
+using vk::testing::ScriptedBuilder;
 using vk::testing::ScriptedPrompts;
 
 class tst_PackagerDlg : public QObject
@@ -65,10 +66,13 @@ private:
         return control;
     }
     void ShowAndActivate();
+    // Clicks Build and waits for the build to end.
+    void PressBuild();
 
     std::unique_ptr<QTemporaryDir> m_Config;
     ScriptedPrompts m_Prompts;
-    RecordingBuilder m_Builder;
+    ScriptedBuilder m_Builder;
+    CSettingsFileStore m_Settings;
     std::unique_ptr<CPackagerDlg> m_Dialog;
 };
 
@@ -78,10 +82,7 @@ void tst_PackagerDlg::init()
     QVERIFY(m_Config->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_Config->path()));
     m_Prompts = ScriptedPrompts();
-    m_Builder.validationMessage.clear();
-    m_Builder.outcome = {true, {}};
-    m_Builder.validated.clear();
-    m_Builder.calls.clear();
+    m_Builder.Reset();
     m_Dialog = MakeDialog();
 }
 
@@ -93,7 +94,13 @@ void tst_PackagerDlg::cleanup()
 
 std::unique_ptr<CPackagerDlg> tst_PackagerDlg::MakeDialog()
 {
-    return std::make_unique<CPackagerDlg>(m_Prompts, m_Builder);
+    return std::make_unique<CPackagerDlg>(m_Prompts, m_Builder, m_Settings);
+}
+
+void tst_PackagerDlg::PressBuild()
+{
+    QTest::mouseClick(Control<QPushButton>("buildButton"), Qt::LeftButton);
+    QTRY_VERIFY(!m_Dialog->IsBuilding());
 }
 
 void tst_PackagerDlg::ShowAndActivate()
@@ -352,11 +359,11 @@ void tst_PackagerDlg::failedValidationStopsBeforeTheBuild()
 {
     m_Builder.validationMessage = strings::kEnterSourceFolder;
     QTest::mouseClick(Control<QPushButton>("buildButton"), Qt::LeftButton);
+    QVERIFY(!m_Dialog->IsBuilding());
     QCOMPARE(m_Prompts.messages.size(), 1);
     QVERIFY(m_Prompts.messages.first().warning);
     QCOMPARE(m_Prompts.messages.first().text, strings::kEnterSourceFolder);
-    QVERIFY(m_Builder.calls.isEmpty());
-    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(m_Builder.Calls().isEmpty());
 }
 
 void tst_PackagerDlg::buildReportsItsOutcome_data()
@@ -371,7 +378,7 @@ void tst_PackagerDlg::buildReportsItsOutcome_data()
             << false << QStringLiteral("cannot read images/logo.png: permission denied") << true
             << QStringLiteral("cannot read images/logo.png: permission denied");
     QTest::newRow("failed without a reason")
-            << false << QString() << true << QStringLiteral("The package could not be built.");
+            << false << QString() << true << strings::kCouldNotBuild;
     QTest::newRow("complete but the receipt is missing")
             << true << QStringLiteral("The receipt could not be written.") << true
             << strings::kComplete + QStringLiteral("\n\nThe receipt could not be written.");
@@ -388,18 +395,16 @@ void tst_PackagerDlg::buildReportsItsOutcome()
     Control<QLineEdit>("outputFolder")->setText(QStringLiteral("/out"));
     Control<QLineEdit>("viewerPassword")->setText(QStringLiteral("pw"));
     Control<QLineEdit>("archiveName")->setText(QStringLiteral("name"));
-    m_Builder.outcome = {succeeded, reason};
+    m_Builder.outcome = {succeeded, false, reason};
 
     for (int build = 1; build <= 2; ++build) {
-        QTest::mouseClick(Control<QPushButton>("buildButton"), Qt::LeftButton);
-        QCOMPARE(m_Builder.calls.size(), build);
+        PressBuild();
+        QCOMPARE(m_Builder.Calls().size(), build);
         QCOMPARE(m_Prompts.messages.size(), build);
         QCOMPARE(m_Prompts.messages.last().warning, warning);
         QCOMPARE(m_Prompts.messages.last().text, message);
     }
-    const testing::BuildCall &call = m_Builder.calls.last();
-    QVERIFY(call.waitCursorShown);
-    QVERIFY(!QApplication::overrideCursor());
+    const testing::BuildCall call = m_Builder.Calls().last();
     QCOMPARE(call.values.SourceFolder, QStringLiteral("/src"));
     QCOMPARE(call.values.OutputFolder, QStringLiteral("/out"));
     QCOMPARE(call.values.ViewerPassword, QStringLiteral("pw"));
@@ -428,11 +433,11 @@ void tst_PackagerDlg::expiryCarriesTheOpeningTimeOfDay()
     const QDate picked = m_Dialog->OpenedAt().date().addDays(daysFromToday);
     picker->setDate(picked);
     QTest::qWait(1100); // the clock moves on; the picked moment must not
-    QTest::mouseClick(Control<QPushButton>("buildButton"), Qt::LeftButton);
+    PressBuild();
 
-    QCOMPARE(m_Builder.calls.size(), 1);
-    const QDateTime expiry = m_Builder.calls.first().expiry;
-    QCOMPARE(m_Builder.calls.first().values.Expires, 1);
+    QCOMPARE(m_Builder.Calls().size(), 1);
+    const QDateTime expiry = m_Builder.Calls().first().expiry;
+    QCOMPARE(m_Builder.Calls().first().values.Expires, 1);
     QCOMPARE(expiry.date(), picked);
     QCOMPARE(expiry.time(), m_Dialog->OpenedAt().time());
 }
@@ -453,9 +458,13 @@ void tst_PackagerDlg::enterInAnyFieldBuilds()
     QWidget *widget = Control<QWidget>(field.toLatin1().constData());
     widget->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), widget);
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        // The field is disabled while the build runs and enabled, with the focus, after it.
+        QTRY_COMPARE(QApplication::focusWidget(), widget);
         QTest::keyClick(widget, key);
-    QCOMPARE(m_Builder.calls.size(), 2);
+        QTRY_VERIFY(!m_Dialog->IsBuilding());
+    }
+    QCOMPARE(m_Builder.Calls().size(), 2);
     QVERIFY(m_Dialog->isVisible());
 }
 
@@ -477,7 +486,7 @@ void tst_PackagerDlg::escapeAndExitCloseTheDialog()
         QTest::mouseClick(Control<QPushButton>("exitButton"), Qt::LeftButton);
     QVERIFY(!m_Dialog->isVisible());
     QCOMPARE(m_Dialog->result(), int(QDialog::Rejected));
-    QVERIFY(m_Builder.calls.isEmpty());
+    QVERIFY(m_Builder.Calls().isEmpty());
 }
 
 void tst_PackagerDlg::foldersAreRememberedWhateverTheyHold()

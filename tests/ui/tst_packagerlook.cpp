@@ -57,7 +57,8 @@ private:
 
     QTemporaryDir m_Config;
     testing::ScriptedPrompts m_Prompts;
-    testing::RecordingBuilder m_Builder;
+    testing::ScriptedBuilder m_Builder;
+    testing::MemorySettings m_Settings;
     std::unique_ptr<CPackagerDlg> m_Dialog;
 };
 
@@ -70,7 +71,7 @@ void tst_PackagerLook::initTestCase()
 
 void tst_PackagerLook::init()
 {
-    m_Dialog = std::make_unique<CPackagerDlg>(m_Prompts, m_Builder);
+    m_Dialog = std::make_unique<CPackagerDlg>(m_Prompts, m_Builder, m_Settings);
     m_Dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_Dialog.get()));
 }
@@ -169,6 +170,7 @@ void tst_PackagerLook::fieldsAreWhiteAndDisabledOnesThePanelColour()
     QCOMPARE(palette.color(QPalette::Active, QPalette::Base), kEditColour);
     QCOMPARE(palette.color(QPalette::Active, QPalette::Text), QColor(Qt::black));
     QCOMPARE(palette.color(QPalette::Disabled, QPalette::Base), kPanelColour);
+    QCOMPARE(palette.color(QPalette::Disabled, QPalette::Text), QColor(Qt::black));
 
     // Sampled inside the frame at the right end, clear of the text and of the picker's button.
     const auto sample = [field] {
@@ -180,6 +182,18 @@ void tst_PackagerLook::fieldsAreWhiteAndDisabledOnesThePanelColour()
     QCOMPARE(sample(), kEditColour);
     field->setEnabled(false);
     QCOMPARE(sample(), kPanelColour);
+
+    // The text of a disabled field is painted black, not greyed: its darkest pixel is black.
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        edit->setText(QStringLiteral("MWMWMW"));
+    const QImage image = field->grab().toImage();
+    int darkest = 255;
+    const int margin = 3 * int(image.devicePixelRatio()); // clear of the frame
+    for (int y = margin; y < image.height() - margin; ++y) {
+        for (int x = margin; x < image.width() - margin; ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    }
+    QVERIFY2(darkest < 40, qPrintable(QStringLiteral("darkest text pixel %1").arg(darkest)));
 }
 
 void tst_PackagerLook::pushButtonsKeepThePlatformLook()

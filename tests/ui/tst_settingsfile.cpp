@@ -29,6 +29,8 @@ private slots:
     void missingFileGivesEmptyFolders();
     void foldersRoundTrip_data();
     void foldersRoundTrip();
+    void handEditedValuesAreReadWhole_data();
+    void handEditedValuesAreReadWhole();
     void longValuesAreCutWhenRead_data();
     void longValuesAreCutWhenRead();
     void theLastWriterWins();
@@ -112,6 +114,38 @@ void tst_SettingsFile::foldersRoundTrip()
     raw.beginGroup(QStringLiteral("Folders"));
     QCOMPARE(raw.childKeys(),
              QStringList({QStringLiteral("OutputFolder"), QStringLiteral("SourceFolder")}));
+}
+
+void tst_SettingsFile::handEditedValuesAreReadWhole_data()
+{
+    QTest::addColumn<QByteArray>("line"); // the SourceFolder line as typed in an editor
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a comma") << QByteArray("SourceFolder=/home/me/a,b") << "/home/me/a,b";
+    QTest::newRow("a comma and a blank")
+            << QByteArray("SourceFolder = /srv/site, old copy ") << "/srv/site, old copy";
+    QTest::newRow("a trailing comma") << QByteArray("SourceFolder=/srv/site,") << "/srv/site,";
+    QTest::newRow("quoted, as QSettings writes it")
+            << QByteArray(R"(SourceFolder="/srv/a,b")") << "/srv/a,b";
+    QTest::newRow("no comma") << QByteArray("SourceFolder=/srv/plain") << "/srv/plain";
+}
+
+void tst_SettingsFile::handEditedValuesAreReadWhole()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, expected);
+    QFile file(SettingsFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // The same key in another section must not be taken for it.
+    file.write("[Other]\nSourceFolder=/wrong,one\n[Folders]\n" + line
+               + "\nOutputFolder=/out,put\n[Author]\nIdentifier=ab,cd\n");
+    file.close();
+
+    QString source, output;
+    LoadFolders(source, output);
+    QCOMPARE(source, expected);
+    QCOMPARE(output, QStringLiteral("/out,put"));
+    QCOMPARE(LoadAuthorIdentifier(), QStringLiteral("abcd"));
 }
 
 void tst_SettingsFile::longValuesAreCutWhenRead_data()

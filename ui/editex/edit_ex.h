@@ -7,7 +7,8 @@
 //   character accepted by any CEditEx of the program was also '_' (no "__" by typing);
 // - Backspace and Delete delete a character or the selection; with Ctrl a word, with Ctrl+Shift
 //   everything before the caret or after it;
-// - Ctrl+Z undoes and Ctrl+Y redoes (Shift changes neither); Ctrl+A selects all;
+// - Ctrl+Z undoes and Ctrl+Y redoes (Shift changes neither); Ctrl+A selects all; the Undo item
+//   of the context menu redoes instead while Shift and Backspace are both held down;
 // - Ctrl+X, Ctrl+C, Ctrl+V, Shift+Delete, Ctrl+Insert and Shift+Insert cut, copy and paste exactly
 //   like the items of the context menu, which is QLineEdit's own with Undo and Redo driving this
 //   history; middle-button paste is recorded too, drops are not accepted.
@@ -71,7 +72,10 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -113,6 +117,12 @@ private:
     [[nodiscard]] static bool IsOwnKey(const QKeyEvent &event);
 
     void AmendContextMenu(QMenu &menu);
+    // The Undo item: Redo while Shift and Backspace are held, else Undo.
+    void UndoFromMenu();
+    // Follows Shift and Backspace through the key events this field, or the context menu it has
+    // open, receives: the platform's keyboard state is not available everywhere, and the menu
+    // takes the keys while it is open.
+    void TrackHeldKeys(const QKeyEvent &event);
 
     CEditExHistory m_History;
     int m_ProtectedEnd = -1;
@@ -120,6 +130,8 @@ private:
     int m_OwnChange = 0;
     // The text as of the last change, to record a change made through QLineEdit's own setters.
     QString m_KnownText;
+    bool m_ShiftHeld = false;
+    bool m_BackspaceHeld = false;
 
     // The last character the filter accepted, in any field; starts as '_' so that no field can
     // begin with an underscore typed right after start-up.

@@ -2,6 +2,7 @@
 // the caret or the selection are left to QLineEdit, so that no edit escapes the history.
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -68,8 +69,40 @@ bool CEditEx::IsOwnKey(const QKeyEvent &event)
     }
 }
 
+void CEditEx::TrackHeldKeys(const QKeyEvent &event)
+{
+    const bool pressed = event.type() == QEvent::KeyPress;
+    // A held key repeats as pairs of release and press marked as repeats: it is still held.
+    if (!pressed && event.isAutoRepeat())
+        return;
+    if (event.key() == Qt::Key_Shift)
+        m_ShiftHeld = pressed;
+    else
+        m_ShiftHeld = event.modifiers().testFlag(Qt::ShiftModifier);
+    if (event.key() == Qt::Key_Backspace)
+        m_BackspaceHeld = pressed;
+}
+
+void CEditEx::keyReleaseEvent(QKeyEvent *event)
+{
+    TrackHeldKeys(*event);
+    QLineEdit::keyReleaseEvent(event);
+}
+
+void CEditEx::focusOutEvent(QFocusEvent *event)
+{
+    // Keys released in another window are never seen here; the context menu taking the keys is
+    // no such case, its keys are followed through its filter.
+    if (event->reason() != Qt::PopupFocusReason) {
+        m_ShiftHeld = false;
+        m_BackspaceHeld = false;
+    }
+    QLineEdit::focusOutEvent(event);
+}
+
 void CEditEx::keyPressEvent(QKeyEvent *event)
 {
+    TrackHeldKeys(*event);
     if (HandleKeyDown(*event)) {
         event->accept();
         return;

@@ -3,6 +3,7 @@
 // tab.
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "ui/editex/edit_ex.h"
@@ -53,15 +54,32 @@ void CEditEx::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
     AmendContextMenu(*menu);
+    menu->installEventFilter(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
     event->accept();
 }
 
+bool CEditEx::eventFilter(QObject *watched, QEvent *event)
+{
+    if (qobject_cast<QMenu *>(watched) != nullptr
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        TrackHeldKeys(*static_cast<QKeyEvent *>(event));
+    return QLineEdit::eventFilter(watched, event);
+}
+
+void CEditEx::UndoFromMenu()
+{
+    if (m_ShiftHeld && m_BackspaceHeld)
+        Redo();
+    else
+        Undo();
+}
+
 void CEditEx::AmendContextMenu(QMenu &menu)
 {
     // Without an Undo item (a read-only field) there is nothing to amend.
-    QAction *undo = Replace(menu, FindItem(menu, "&Undo"), this, [this] { Undo(); });
+    QAction *undo = Replace(menu, FindItem(menu, "&Undo"), this, [this] { UndoFromMenu(); });
     if (undo == nullptr)
         return;
     undo->setEnabled(CanUndo());

@@ -43,6 +43,10 @@ struct DeflateContext;
 using ReadInputFn = int (*)(DeflateContext *context, std::uint8_t *destination,
                             std::uint32_t capacity);
 
+// Ends the current block instead of ct_finish_block (see DeflateContext::end_block).
+using EndBlockFn = std::uint32_t (*)(DeflateContext &context, const std::uint8_t *block,
+                                     std::uint32_t stored_length, bool last);
+
 // Writes `*size` bytes. On success sets `*size` to 0; when it cannot write it leaves `*size`
 // unchanged. Must not modify `bytes`: they may be the compressor's own window.
 using WriteOutputFn = void (*)(void *owner, const std::uint8_t *bytes, std::uint32_t *size);
@@ -147,6 +151,9 @@ struct DeflateContext
     std::int32_t level = 8;
     ReadInputFn read_input = nullptr;
     WriteOutputFn write_output = nullptr;
+    // Null: blocks are coded here by ct_finish_block. Set by a caller that codes the blocks
+    // elsewhere (on another thread); it must leave the tallies reset for the next block.
+    EndBlockFn end_block = nullptr;
     TreeState trees;
     BitWriter bits;
     MatchState match;

@@ -9,19 +9,24 @@ namespace {
 
 constexpr std::uint32_t kNoMatch = kMinMatch - 1;
 
+std::uint32_t finish_block(DeflateContext &context, bool last) noexcept
+{
+    const MatchState &m = context.match;
+    const std::uint32_t length = m.string_start - static_cast<std::uint32_t>(m.block_start);
+    if (context.end_block != nullptr)
+        return context.end_block(context, block_bytes(m), length, last);
+    return ct_finish_block(context, block_bytes(m), length, last);
+}
+
 void end_block(DeflateContext &context) noexcept
 {
-    MatchState &m = context.match;
-    ct_finish_block(context, block_bytes(m),
-                    m.string_start - static_cast<std::uint32_t>(m.block_start), false);
-    m.block_start = static_cast<std::int32_t>(m.string_start);
+    (void)finish_block(context, false);
+    context.match.block_start = static_cast<std::int32_t>(context.match.string_start);
 }
 
 std::uint32_t finish_last_block(DeflateContext &context) noexcept
 {
-    const MatchState &m = context.match;
-    return ct_finish_block(context, block_bytes(m),
-                           m.string_start - static_cast<std::uint32_t>(m.block_start), true);
+    return finish_block(context, true);
 }
 
 // Each position's match is held back for one step: when the next position has a longer match,

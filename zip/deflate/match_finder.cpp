@@ -51,7 +51,77 @@ int read_into_window(DeflateContext &context, std::uint32_t position, std::uint3
     return static_cast<std::uint32_t>(n) > capacity ? static_cast<int>(capacity) : n;
 }
 
+// A candidate must agree with the string in every byte up to offset `best` to beat it. The quick
+// test looks at the four bytes that end there (for best 2, at the first three), masked to those
+// that count, before the candidate's first two bytes.
+struct EndTest
+{
+    std::uint32_t offset;
+    std::uint32_t mask;
+    std::uint32_t bytes;
+};
+
+inline EndTest end_test(const std::uint8_t *scan, std::uint32_t best) noexcept
+{
+    if (best >= 3)
+        return {best - 3, 0xFFFFFFFFu, detail::load32(scan + best - 3)};
+    // The mask keeps the first three bytes of the load, whatever the byte order.
+    std::uint32_t mask = 0;
+    std::memcpy(&mask, "\xFF\xFF\xFF\x00", 4);
+    return {0, mask, detail::load32(scan) & mask};
+}
+
 } // namespace
+
+std::uint32_t find_match(DeflateContext &context, std::uint32_t candidate) noexcept
+{
+    MatchState &m = context.match;
+    std::uint32_t budget = m.chain_limit;
+    if (m.prev_length >= m.short_chain_at)
+        budget >>= 2;
+    const std::uint32_t string_start = m.string_start;
+    const std::uint32_t limit = string_start > kMaxDistance ? string_start - kMaxDistance : 0;
+    std::uint32_t best = m.prev_length;
+
+    if (string_start > m.window_size - kMinLookahead)
+        context.failure = "insufficient lookahead";
+    if (string_start + kMaxMatch + 1 > kWindowSize) {
+        context.failure = "wild scan";
+        return best;
+    }
+
+    const std::uint8_t *const window = m.window;
+    const std::uint16_t *const chain = m.chain;
+    const std::uint8_t *const scan = window + string_start;
+    const std::uint16_t scan_start = detail::load16(scan);
+    const std::uint32_t stop_at = m.stop_at;
+    EndTest end = end_test(scan, best);
+    std::uint32_t match_start = m.match_start;
+    std::uint32_t next;
+    do {
+        if (candidate >= string_start) {
+            context.failure = "no future";
+            break;
+        }
+        // The next link is fetched before this candidate's test, whose outcome the processor
+        // often mispredicts: the load is then already on its way.
+        next = chain[candidate];
+        const std::uint8_t *match = window + candidate;
+        if (((detail::load32(match + end.offset) & end.mask) != end.bytes)
+            || detail::load16(match) != scan_start)
+            continue;
+        const std::uint32_t length = detail::match_length(scan, match);
+        if (length > best) {
+            match_start = candidate;
+            best = length;
+            if (length >= stop_at)
+                break;
+            end = end_test(scan, best);
+        }
+    } while ((candidate = next) > limit && --budget != 0);
+    m.match_start = match_start;
+    return best;
+}
 
 void refill_window(DeflateContext &context) noexcept
 {

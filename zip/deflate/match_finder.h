@@ -44,6 +44,13 @@ inline std::uint16_t load16(const std::uint8_t *p) noexcept
     return v;
 }
 
+inline std::uint32_t load32(const std::uint8_t *p) noexcept
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // Length of the common prefix of `scan` and `match`, which are known to agree in their first
 // three bytes; at most kMaxMatch. Compares offsets 3 to 258 eight bytes at a time.
 inline std::uint32_t match_length(const std::uint8_t *scan, const std::uint8_t *match) noexcept
@@ -65,53 +72,7 @@ inline std::uint32_t match_length(const std::uint8_t *scan, const std::uint8_t *
 // Longest match for the string at string_start along the chain that starts at `candidate`; only
 // a match longer than prev_length counts. Sets match_start to the nearest of the longest. The
 // result may reach past the lookahead (stale window bytes); callers cap it.
-[[nodiscard]] inline std::uint32_t find_match(DeflateContext &context,
-                                              std::uint32_t candidate) noexcept
-{
-    MatchState &m = context.match;
-    std::uint32_t budget = m.chain_limit;
-    if (m.prev_length >= m.short_chain_at)
-        budget >>= 2;
-    const std::uint32_t limit = m.string_start > kMaxDistance ? m.string_start - kMaxDistance : 0;
-    std::uint32_t best = m.prev_length;
-
-    if (m.string_start > m.window_size - kMinLookahead)
-        context.failure = "insufficient lookahead";
-    if (m.string_start + kMaxMatch + 1 > kWindowSize) {
-        context.failure = "wild scan";
-        return best;
-    }
-
-    const std::uint8_t *window = m.window;
-    const std::uint16_t *chain = m.chain;
-    const std::uint32_t string_start = m.string_start;
-    const std::uint8_t *scan = window + string_start;
-    const std::uint16_t scan_start = detail::load16(scan);
-    std::uint16_t scan_end = detail::load16(scan + best - 1);
-    const std::uint32_t stop_at = m.stop_at;
-    std::uint32_t next;
-    do {
-        if (candidate >= string_start) {
-            context.failure = "no future";
-            break;
-        }
-        // The next link is fetched before this candidate's test, whose outcome the processor
-        // often mispredicts: the load is then already on its way.
-        next = chain[candidate];
-        const std::uint8_t *match = window + candidate;
-        if (detail::load16(match + best - 1) != scan_end || detail::load16(match) != scan_start)
-            continue;
-        const std::uint32_t length = detail::match_length(scan, match);
-        if (length > best) {
-            m.match_start = candidate;
-            best = length;
-            if (length >= stop_at)
-                break;
-            scan_end = detail::load16(scan + best - 1);
-        }
-    } while ((candidate = next) > limit && --budget != 0);
-    return best;
-}
+[[nodiscard]] std::uint32_t find_match(DeflateContext &context, std::uint32_t candidate) noexcept;
 
 // Slides the window once string_start has passed its upper half, then reads input until at least
 // kMinLookahead bytes are ahead or the input has ended.

@@ -1,0 +1,254 @@
+// The two-thread pipeline and the one-thread run give the bytes of the archive writer's compressor,
+// inflate back, and stop on a cancel, a failed read or a refused write.
+#include "zip/deflate/deflate_pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "deflate_harness.h"
+#include "test_data.h"
+#include "zlib_inflate.h"
+
+namespace vk::test {
+namespace {
+
+// Sanitized builds run several times slower.
+#if defined(VK_DEFLATE_SANITIZED) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kLarge = 3u << 20;
+#else
+constexpr std::size_t kLarge = 12u << 20;
+#endif
+
+// An input in memory with reads and writes that fail or cancel on cue.
+struct MemoryIo
+{
+    std::span<const std::uint8_t> input;
+    std::size_t position = 0;
+    // Largest count per read; reads of 1 byte up to this many when `varied_reads` is set.
+    std::uint32_t largest_read = 0xFFFFFFFFu;
+    bool varied_reads = false;
+    std::uint64_t read_calls = 0;
+    // Read fails once this many bytes have been returned.
+    std::size_t fail_read_at = SIZE_MAX;
+    // Raise `cancel` once this many bytes have been read / written.
+    std::size_t cancel_at_read = SIZE_MAX;
+    std::size_t cancel_at_write = SIZE_MAX;
+    // Refuse writes once this many bytes have been taken.
+    std::size_t refuse_write_at = SIZE_MAX;
+
+    std::vector<std::uint8_t> output;
+    std::size_t writes_after_refusal = 0;
+    bool refused = false;
+    std::atomic<bool> cancel{false};
+
+    DeflateIo Io()
+    {
+        DeflateIo io;
+        io.user = this;
+        io.read = Read;
+        io.write = Write;
+        io.cancel = &cancel;
+        return io;
+    }
+
+    static std::int64_t Read(void *user, std::uint8_t *destination, std::uint32_t capacity)
+    {
+        auto &self = *static_cast<MemoryIo *>(user);
+        if (self.position >= self.fail_read_at)
+            return -1;
+        if (self.position >= self.cancel_at_read)
+            self.cancel = true;
+        std::size_t n = std::min<std::size_t>(capacity, self.input.size() - self.position);
+        n = std::min<std::size_t>(n, self.largest_read);
+        if (self.varied_reads)
+            n = std::min<std::size_t>(n, 1 + (self.read_calls * 7919) % self.largest_read);
+        n = std::min(n, self.fail_read_at - self.position);
+        ++self.read_calls;
+        std::memcpy(destination, self.input.data() + self.position, n);
+        self.position += n;
+        return static_cast<std::int64_t>(n);
+    }
+
+    static bool Write(void *user, const std::uint8_t *bytes, std::uint32_t size)
+    {
+        auto &self = *static_cast<MemoryIo *>(user);
+        if (size == 0)
+            ADD_FAILURE() << "an empty write";
+        if (self.refused) {
+            ++self.writes_after_refusal;
+            return false;
+        }
+        if (self.output.size() + size > self.refuse_write_at) {
+            self.refused = true;
+            return false;
+        }
+        self.output.insert(self.output.end(), bytes, bytes + size);
+        if (self.output.size() >= self.cancel_at_write)
+            self.cancel = true;
+        return true;
+    }
+};
+
+struct PipelineCase
+{
+    std::string name;
+    std::function<ByteVector()> make;
+
+    friend void PrintTo(const PipelineCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class PipelineBytesTest : public testing::TestWithParam<PipelineCase>
+{
+};
+
+// One and two threads, whole and split reads: always the archive writer's bytes.
+TEST_P(PipelineBytesTest, SameBytesAsTheArchiveWritersCompressor)
+{
+    const ByteVector input = GetParam().make();
+    const CompressResult reference = Compress(input);
+    ASSERT_EQ(reference.failure, nullptr);
+    const auto inflated = ZlibInflate(reference.bytes);
+    ASSERT_TRUE(inflated.has_value() && *inflated == input);
+
+    for (int threads : {1, 2}) {
+        for (std::uint32_t largest_read : {0xFFFFFFFFu, 5000u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, reads up to " << largest_read);
+            CDeflatePipeline deflater(threads);
+            MemoryIo io;
+            io.input = input;
+            io.largest_read = largest_read;
+            io.varied_reads = largest_read != 0xFFFFFFFFu;
+            const DeflateOutcome outcome = deflater.Run(io.Io());
+            EXPECT_EQ(outcome.status, DeflateStatus::Ok);
+            EXPECT_EQ(outcome.failure, nullptr);
+            EXPECT_EQ(outcome.bytes_in, input.size());
+            EXPECT_EQ(outcome.bytes_out, io.output.size());
+            EXPECT_TRUE(io.output == reference.bytes) << "the stream differs";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Inputs, PipelineBytesTest,
+        testing::Values(PipelineCase{"Empty", [] { return ByteVector{}; }},
+                        PipelineCase{"OneByte", [] { return ByteVector{0x61}; }},
+                        PipelineCase{"Text", [] { return TextBytes(300000, 1); }},
+                        // Incompressible: stored blocks, whose bytes must travel with the block.
+                        PipelineCase{"Random", [] { return RandomBytes(400000, 2); }},
+                        PipelineCase{"Zeros", [] { return Repeated(3000000, 0); }},
+                        PipelineCase{"Period32506", [] { return Periodic(200000, 32506, 4); }},
+                        PipelineCase{"Text65274", [] { return TextBytes(65274, 7); }},
+                        PipelineCase{"LengthLimitRepair", [] { return FibonacciDistances(2); }},
+                        PipelineCase{"LargeMixed", [] { return MixedBytes(kLarge, 12); }}),
+        [](const auto &info) { return info.param.name; });
+
+// Random inputs and levels through one reused object per thread count.
+TEST(PipelineRandom, ReusedPipelinesMatchTheCompressorAtEveryLevel)
+{
+    CDeflatePipeline one(1);
+    CDeflatePipeline two(2);
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        Rng rng(seed);
+        const std::size_t size = rng.Below(rng.Below(2) == 0 ? 5000 : 400000);
+        const ByteVector input =
+                rng.Below(3) == 0 ? RandomBytes(size, rng.Next()) : MixedBytes(size, rng.Next());
+        CompressOptions options;
+        options.level = 1 + static_cast<int>(rng.Below(8));
+        const CompressResult reference = Compress(input, options);
+        ASSERT_EQ(reference.failure, nullptr);
+        for (CDeflatePipeline *deflater : {&one, &two}) {
+            MemoryIo io;
+            io.input = input;
+            const DeflateOutcome outcome = deflater->Run(io.Io(), options.level);
+            ASSERT_EQ(outcome.status, DeflateStatus::Ok);
+            ASSERT_TRUE(io.output == reference.bytes) << "level " << options.level;
+        }
+    }
+}
+
+class PipelineStopTest : public testing::TestWithParam<int>
+{
+protected:
+    // Text: blocks of a few hundred KiB, so a stop between blocks comes long before the end.
+    const ByteVector m_Input = TextBytes(3u << 20, 5);
+};
+
+TEST_P(PipelineStopTest, CancelRaisedBeforeTheStartReadsLittle)
+{
+    CDeflatePipeline deflater(GetParam());
+    MemoryIo io;
+    io.input = m_Input;
+    io.cancel = true;
+    const DeflateOutcome outcome = deflater.Run(io.Io());
+    EXPECT_EQ(outcome.status, DeflateStatus::Cancelled);
+    EXPECT_LT(outcome.bytes_in, m_Input.size() / 2);
+}
+
+TEST_P(PipelineStopTest, CancelWhileReadingStopsBetweenBlocks)
+{
+    CDeflatePipeline deflater(GetParam());
+    MemoryIo io;
+    io.input = m_Input;
+    io.cancel_at_read = 256 * 1024;
+    const DeflateOutcome outcome = deflater.Run(io.Io());
+    EXPECT_EQ(outcome.status, DeflateStatus::Cancelled);
+    EXPECT_LT(outcome.bytes_in, m_Input.size() / 2);
+    EXPECT_EQ(outcome.bytes_out, io.output.size());
+
+    // The object stays usable: the next run is complete and exact.
+    MemoryIo again;
+    again.input = m_Input;
+    ASSERT_EQ(deflater.Run(again.Io()).status, DeflateStatus::Ok);
+    EXPECT_TRUE(again.output == Compress(m_Input).bytes);
+}
+
+// With two threads the write runs on the coding thread: the cancel comes from there.
+TEST_P(PipelineStopTest, CancelFromTheWriterStopsBothSides)
+{
+    CDeflatePipeline deflater(GetParam());
+    MemoryIo io;
+    io.input = m_Input;
+    io.cancel_at_write = 1;
+    const DeflateOutcome outcome = deflater.Run(io.Io());
+    EXPECT_EQ(outcome.status, DeflateStatus::Cancelled);
+    EXPECT_LT(outcome.bytes_in, m_Input.size() / 2);
+}
+
+TEST_P(PipelineStopTest, ReadFailureMidStreamIsReported)
+{
+    CDeflatePipeline deflater(GetParam());
+    MemoryIo io;
+    io.input = m_Input;
+    io.largest_read = 4096;
+    io.fail_read_at = 100000;
+    const DeflateOutcome outcome = deflater.Run(io.Io());
+    EXPECT_EQ(outcome.status, DeflateStatus::ReadFailed);
+    EXPECT_EQ(outcome.bytes_in, 100000u);
+    EXPECT_EQ(io.position, 100000u) << "read on after the failure";
+}
+
+TEST_P(PipelineStopTest, RefusedWriteEndsTheStreamAndIsNotRetried)
+{
+    CDeflatePipeline deflater(GetParam());
+    MemoryIo io;
+    io.input = m_Input;
+    io.refuse_write_at = 20000;
+    const DeflateOutcome outcome = deflater.Run(io.Io());
+    EXPECT_EQ(outcome.status, DeflateStatus::WriteFailed);
+    EXPECT_EQ(io.writes_after_refusal, 0u);
+    EXPECT_LE(outcome.bytes_out, 20000u);
+    EXPECT_LT(outcome.bytes_in, m_Input.size() / 2) << "kept reading after the refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, PipelineStopTest, testing::Values(1, 2),
+                         [](const auto &info) { return std::to_string(info.param) + "Threads"; });
+
+} // namespace
+} // namespace vk::test
