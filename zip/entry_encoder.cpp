@@ -17,6 +17,8 @@ EncodedData EntryEncoder::Encode(ArchiveSource &source, std::uint16_t method, co
         m_Output = &cipher;
         if (method == kMethodStored)
             Store();
+        else if (hooks.twoThreadDeflate && source.expectedSize >= kPipelineMinimum)
+            DeflateOnTwoThreads(result);
         else
             Deflate(result);
     }
@@ -88,6 +90,33 @@ void EntryEncoder::Deflate(EncodedData &result)
     match_init(z, 8, &result.compressorFlags);
     result.compressorCount = deflate_stream(z);
     result.compressorOk = z.failure == nullptr;
+}
+
+void EntryEncoder::DeflateOnTwoThreads(EncodedData &result)
+{
+    if (!m_Pipeline)
+        m_Pipeline = std::make_unique<CDeflatePipeline>(2);
+    DeflateIo io;
+    io.user = this;
+    // Reading (and with it the CRC and the progress) stays on this thread.
+    io.read = [](void *user, std::uint8_t *destination, std::uint32_t capacity) {
+        return static_cast<std::int64_t>(
+                static_cast<EntryEncoder *>(user)->Read(destination, capacity));
+    };
+    // Runs on the coding thread, never at the same time as itself: the cipher and the output are
+    // that thread's for the run.
+    io.write = [](void *user, const std::uint8_t *bytes, std::uint32_t size) {
+        auto &self = *static_cast<EntryEncoder *>(user);
+        return !self.Stopped() && self.m_Output->Put(bytes, size);
+    };
+    io.cancel = m_Hooks.stop;
+    const DeflateOutcome outcome = m_Pipeline->Run(io);
+    result.compressorCount = static_cast<std::uint32_t>(outcome.bytes_out);
+    result.compressorFlags = kDeflateFlagMaximum; // what match_init marks at level 8
+    result.compressorOk =
+            outcome.status != DeflateStatus::InternalError && outcome.bytes_out <= 0xFFFFFFFFu;
+    if (outcome.status == DeflateStatus::Cancelled)
+        m_Cancelled = true;
 }
 
 } // namespace vk

@@ -6,9 +6,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "zip/archive_source.h"
 #include "zip/deflate/deflate.h"
+#include "zip/deflate/deflate_pipeline.h"
 #include "zip/entry_output.h"
 
 namespace vk {
@@ -47,7 +49,12 @@ public:
         const std::atomic<bool> *cancel = nullptr;
         void (*bytesRead)(void *context, std::uint64_t count) = nullptr;
         void *context = nullptr;
+        // A deflated source of at least kPipelineMinimum bytes is compressed on two threads
+        // (matches found on this one, blocks coded and output on a second) when set.
+        bool twoThreadDeflate = false;
     };
+
+    static constexpr std::uint64_t kPipelineMinimum = 4u << 20;
 
     EntryEncoder() = default;
     EntryEncoder(const EntryEncoder &) = delete;
@@ -66,6 +73,7 @@ private:
     // copied from an earlier package would replace.
     void Store();
     void Deflate(EncodedData &result);
+    void DeflateOnTwoThreads(EncodedData &result);
 
     static int ReadInput(DeflateContext *context, std::uint8_t *destination,
                          std::uint32_t capacity);
@@ -78,6 +86,7 @@ private:
     }
 
     DeflateContextPtr m_Compressor;
+    std::unique_ptr<CDeflatePipeline> m_Pipeline; // made for the first large source
     std::array<std::uint8_t, kIoSize> m_IoBuffer{};
     // Valid during Encode only.
     ArchiveSource *m_Source = nullptr;

@@ -132,6 +132,9 @@ EntryEncoder::Hooks CEntryPipeline::State::Hooks()
     EntryEncoder::Hooks hooks;
     hooks.stop = &stop;
     hooks.cancel = options.cancel;
+    // A large file on a worker gets a second thread for its block coding: when it is the last
+    // file (or the only one), the other cores would otherwise be idle.
+    hooks.twoThreadDeflate = threads > 1;
     if (options.bytesRead) {
         hooks.context = this;
         hooks.bytesRead = [](void *context, std::uint64_t count) {

@@ -35,7 +35,7 @@ public:
         Add("empty.txt", std::string());
         Add("tiny.txt", std::string("x"));
         Add("bundle.zip", test::TextBytes(300000));
-        Add("docs/page.html", test::TextBytes(3 << 20));
+        Add("docs/page.html", test::TextBytes(5 << 20));
         Add("docs/empty.gz", std::string());
         Add("noise.bin", test::NoiseBytes(5 << 20));
         for (int i = 0; i < 40; ++i)
