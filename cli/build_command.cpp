@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "cli/expiry_argument.h"
+#include "cli/interrupt_cancel.h"
 #include "cli/progress_meter.h"
 #include "packager/content_maker.h"
 #include "packager/request_validation.h"
@@ -76,6 +77,7 @@ int RunBuild(const Arguments &arguments)
     }
 
     CContentMaker maker;
+    const InterruptCancel interrupt(maker);
     ProgressMeter meter(stderr);
     if (!arguments.quiet && ::isatty(STDERR_FILENO))
         maker.SetProgressCallback([&](const BuildProgress &p) { meter.Update(p); });
