@@ -50,7 +50,7 @@ measure() {
 mkdir "$work/out"
 
 run_pair() { # PAIR-NAME LABEL-A LABEL-B; the commands are in cmd_a / cmd_b
-  local a=$2 b=$3
+  local a=$1.$2 b=$1.$3
   : >"$work/$a.times"
   : >"$work/$b.times"
   "${cmd_a[@]}" >/dev/null 2>&1 || true # warm-up: the input in the page cache for both
@@ -93,12 +93,13 @@ print(f"median of {runs} runs each, alternating")
 print(f"{'input':<26} {'tool':<18} {'wall s':>7} {'min s':>6} {'max s':>6} {'peak RSS':>10} {'output bytes':>13}")
 for line in open(f"{work}/pairs"):
     pair, a, b = line.split()
+    a, b = f"{pair}.{a}", f"{pair}.{b}"
     medians = {}
     for label in (a, b):
         t, m = load(label)
         size = int(open(f"{work}/{label}.size").read())
         medians[label] = statistics.median(t)
-        print(f"{pair:<26} {label.replace('_', ' '):<18} {statistics.median(t):>7.2f} {min(t):>6.2f} "
+        print(f"{pair:<26} {label.split('.', 1)[1].replace('_', ' '):<18} {statistics.median(t):>7.2f} {min(t):>6.2f} "
               f"{max(t):>6.2f} {max(m) / 1024:>6.1f} MiB {size:>13,}")
     ratio = medians[a] / medians[b]
     verdict = "within" if ratio <= targets[pair] else "ABOVE"
