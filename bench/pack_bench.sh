@@ -93,7 +93,7 @@ print(f"median of {runs} runs each, alternating")
 print(f"{'input':<26} {'tool':<18} {'wall s':>7} {'min s':>6} {'max s':>6} {'peak RSS':>10} {'output bytes':>13}")
 for line in open(f"{work}/pairs"):
     pair, a, b = line.split()
-    a, b = f"{pair}.{a}", f"{pair}.{b}"
+
     medians = {}
     for label in (a, b):
         t, m = load(label)

@@ -74,6 +74,13 @@ struct CEntryPipeline::State
         return options.cancel && options.cancel->load(std::memory_order_relaxed);
     }
     bool Stopping() const noexcept { return stop.load(std::memory_order_relaxed) || Cancelled(); }
+    // The two-thread compressor of a large file looks at one flag only, `stop`: a cancel seen by
+    // the writing thread is passed on to it there.
+    void PassOnCancel() noexcept
+    {
+        if (Cancelled())
+            stop.store(true, std::memory_order_relaxed);
+    }
 
     void Work();
     void Encode(Slot &slot, EntryEncoder &encoder);
@@ -264,6 +271,7 @@ ArchiveResult CEntryPipeline::State::WriteOldest()
     std::unique_lock lock(mutex);
     while (!slot.opened && !Cancelled())
         changed.wait_for(lock, kPoll);
+    PassOnCancel();
     if (!slot.opened) {
         lock.unlock();
         return Fail(slot, ArchiveCancelled);
@@ -285,6 +293,7 @@ ArchiveResult CEntryPipeline::State::WriteOldest()
         lock.lock();
         while (slot.chunks.empty() && !slot.done && !Cancelled())
             changed.wait_for(lock, kPoll);
+        PassOnCancel();
         if (slot.chunks.empty() && !slot.done) {
             lock.unlock();
             return Fail(slot, ArchiveCancelled);

@@ -210,6 +210,13 @@ TEST(PipelineFailureTest, OutputFailureStopsEveryThread)
     EXPECT_NE(CloseArchive(handle), ArchiveOk);
 }
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// Four large files on eight busy threads, each step several times slower.
+constexpr auto kCancelBound = std::chrono::milliseconds(5000);
+#else
+constexpr auto kCancelBound = std::chrono::milliseconds(500);
+#endif
+
 // A cancel while a large file is encoded (and others wait on the budget) ends the add or Finish
 // at once with ArchiveCancelled, every thread joined.
 TEST(PipelineCancelTest, StopsEveryThreadQuickly)
@@ -247,9 +254,9 @@ TEST(PipelineCancelTest, StopsEveryThreadQuickly)
         }
         canceller.join();
         EXPECT_EQ(rc, ArchiveCancelled) << threads;
-        // Encoding the rest would take seconds; the threads look at the flag every few ms. The
-        // bound leaves room for a loaded machine and the sanitizers.
-        EXPECT_LT(returned - cancelledAt, std::chrono::milliseconds(500)) << threads;
+        // Encoding the rest would take seconds (minutes under a sanitizer); the threads look at
+        // the flag between blocks. The bound leaves room for a loaded machine.
+        EXPECT_LT(returned - cancelledAt, kCancelBound) << threads;
         (void)CloseArchive(handle);
     }
 }
