@@ -25,8 +25,16 @@ using test::Bytes;
 
 constexpr const char *kPassword = "quorin8352";
 
-// Mixed entries: empty, tiny, stored, several MB of text, and noise that deflates to more than
-// a small budget (and, at 5 MiB, more than the default one).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// Each step is many times slower under a sanitizer: the large files are kept smaller there, and
+// the small budget shows a file whose output does not fit.
+constexpr std::size_t kLarge = 1u << 20;
+#else
+constexpr std::size_t kLarge = 5u << 20;
+#endif
+
+// Mixed entries: empty, tiny, stored, several MB of text (two-thread deflate from 4 MiB on), and
+// noise that deflates to more than a small budget (and, at 5 MiB, more than the default one).
 class MixedTree
 {
 public:
@@ -35,9 +43,9 @@ public:
         Add("empty.txt", std::string());
         Add("tiny.txt", std::string("x"));
         Add("bundle.zip", test::TextBytes(300000));
-        Add("docs/page.html", test::TextBytes(5 << 20));
+        Add("docs/page.html", test::TextBytes(kLarge));
         Add("docs/empty.gz", std::string());
-        Add("noise.bin", test::NoiseBytes(5 << 20));
+        Add("noise.bin", test::NoiseBytes(kLarge));
         for (int i = 0; i < 40; ++i)
             Add("many/f" + std::to_string(i) + ".css", test::TextBytes(100 + i * 997));
         // The headers carry each file's access time: read once now, a file keeps it (relatime)
@@ -139,7 +147,7 @@ TEST_P(PipelineBytesTest, SameBytesAsAddingOneByOne)
     Bytes content;
     const test::ParsedEntry &noise = archive.entries[5];
     ASSERT_TRUE(test::ExtractEntry(state->bytes, noise, kPassword, content, error)) << error;
-    EXPECT_TRUE(content == test::NoiseBytes(5 << 20));
+    EXPECT_TRUE(content == test::NoiseBytes(kLarge));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +231,7 @@ TEST(PipelineCancelTest, StopsEveryThreadQuickly)
 {
     for (const unsigned threads : {1u, 2u, 4u}) {
         test::TempTree tree;
-        const std::string big = tree.Write("big.txt", test::TextBytes(40 << 20));
+        const std::string big = tree.Write("big.txt", test::TextBytes(8 * kLarge));
         auto state = std::make_shared<test::MemoryOutputState>();
         state->keepBytes = false;
         ArchiveHandle *handle = Create(state);
