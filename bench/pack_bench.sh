@@ -60,6 +60,7 @@ run_pair() { # PAIR-NAME LABEL-A LABEL-B; the commands are in cmd_a / cmd_b
     measure "$a" "${cmd_a[@]}"
     measure "$b" "${cmd_b[@]}"
   done
+  rm -f "$work"/out/*
   "${cmd_a[@]}" >/dev/null 2>&1
   stat -c %s "$work"/out/* | head -1 >"$work/$a.size"
   rm -f "$work"/out/*

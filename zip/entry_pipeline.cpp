@@ -60,7 +60,7 @@ struct CEntryPipeline::State
     std::condition_variable changed;
     std::deque<std::unique_ptr<Slot>> entries; // in order of the adds; front: written next
     std::deque<Slot *> jobs; // not yet taken by a worker
-    std::size_t held = 0; // bytes in all entries' chunks
+    std::size_t held = 0; // bytes allocated to all entries' queued chunks
     std::atomic<bool> stop{false}; // the workers are to end
     std::vector<std::thread> workers;
 
@@ -118,10 +118,13 @@ public:
         return true;
     }
 
+    // Queues the last, partial chunk of the entry: cut to its size, so that thousands of small
+    // files waiting their turn hold what they produced, not a chunk's room each.
     bool Flush()
     {
         if (m_Chunk.empty())
             return true;
+        m_Chunk.shrink_to_fit();
         return m_Push(m_Owner, m_Slot, m_Chunk);
     }
 
@@ -160,12 +163,12 @@ bool CEntryPipeline::State::Push(Slot &slot, std::vector<std::uint8_t> &chunk)
         if (Stopping())
             return false;
         const bool oldest = entries.front().get() == &slot;
-        if (held + chunk.size() <= options.memoryBudget
+        if (held + chunk.capacity() <= options.memoryBudget
             || (oldest && slot.chunks.size() < kHeadChunks))
             break;
         changed.wait_for(lock, kPoll);
     }
-    held += chunk.size();
+    held += chunk.capacity();
     slot.chunks.push_back(std::move(chunk));
     chunk = {};
     changed.notify_all();
@@ -302,7 +305,7 @@ ArchiveResult CEntryPipeline::State::WriteOldest()
             break;
         chunk = std::move(slot.chunks.front());
         slot.chunks.pop_front();
-        held -= chunk.size();
+        held -= chunk.capacity();
         changed.notify_all();
         lock.unlock();
         if (WriteBytes(writer, chunk.data(), chunk.size()) != chunk.size())
