@@ -18,6 +18,8 @@ if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace
 fi
 grep -E 'tests passed|Total Test time' "$log"
 
+# The ThreadSanitizer stage leaves out slow tests that start no thread (single-threaded deflate
+# round trips, the 20 MB interop tree, the CLI script): the stages before and after run them.
 echo "== core tests under ThreadSanitizer"
 cmake --preset ci-tsan >/dev/null
 cmake --build --preset ci-tsan -j "$jobs"
