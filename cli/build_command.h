@@ -1,4 +1,5 @@
-// vkpack build: checks the arguments as the window checks its fields, then builds the package.
+// vkpack build: checks the arguments as the window checks its fields, then builds the package
+// (or, with --dry-run, only checks and counts what it would hold).
 #pragma once
 
 #include "cli/command_line.h"

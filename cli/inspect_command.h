@@ -6,7 +6,7 @@
 namespace vk::cli {
 
 // Returns the exit status: 0 every entry is sound, 1 something is wrong (each problem one line
-// on stderr).
-[[nodiscard]] int RunInspect(const std::string &path);
+// on stderr). With `json`, stdout holds one JSON document instead of the table.
+[[nodiscard]] int RunInspect(const std::string &path, bool json);
 
 } // namespace vk::cli

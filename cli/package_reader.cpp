@@ -4,12 +4,14 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include "packager/printable_name.h"
 #include "platform/path_status.h"
 #include "zip/crc32.h"
 #include "zip/traditional_cipher.h"
@@ -25,7 +27,12 @@ constexpr std::size_t kLocalSize = 30;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kMaxCommentSize = 0xFFFF;
+constexpr std::size_t kEncryptionHeaderSize = 12;
+constexpr std::uint16_t kTimestampId = 0x5455; // extended timestamp extra field ("UT")
 constexpr std::size_t kChunk = 64 * 1024;
+// The largest central header: 46 bytes and three fields of at most 65535 bytes each. The
+// directory is read in pieces of this size, whatever size it claims.
+constexpr std::size_t kDirectoryPiece = kCentralSize + 3 * 0xFFFF;
 
 std::uint16_t Le16(const std::uint8_t *p)
 {
@@ -38,12 +45,54 @@ std::uint32_t Le32(const std::uint8_t *p)
             | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+struct Timestamps
+{
+    std::optional<std::int64_t> modification, access, creation;
+};
+
+// The extended timestamp field among `extra`'s fields: flags, then the times its flags announce,
+// as far as the field holds them (the central form announces three and holds one).
+Timestamps ReadTimestamps(const std::uint8_t *extra, std::size_t size)
+{
+    Timestamps times;
+    for (std::size_t at = 0; at + 4 <= size;) {
+        const std::uint16_t id = Le16(extra + at);
+        const std::size_t length = Le16(extra + at + 2);
+        if (at + 4 + length > size)
+            break;
+        if (id == kTimestampId && length >= 1) {
+            const std::uint8_t flags = extra[at + 4];
+            std::size_t field = at + 5;
+            std::optional<std::int64_t> *slots[] = {&times.modification, &times.access,
+                                                    &times.creation};
+            for (int bit = 0; bit < 3; ++bit) {
+                if (!(flags & (1 << bit)))
+                    continue;
+                if (field + 4 > at + 4 + length)
+                    break;
+                *slots[bit] = static_cast<std::int32_t>(Le32(extra + field));
+                field += 4;
+            }
+            break;
+        }
+        at += 4 + length;
+    }
+    return times;
+}
+
 } // namespace
 
 PackageReader::~PackageReader()
 {
     if (m_Fd >= 0)
         ::close(m_Fd);
+}
+
+bool PackageReader::Refuse(std::string problem)
+{
+    m_Error = PrintableName(m_Path) + " " + std::move(problem);
+    m_Entries.clear();
+    return false;
 }
 
 bool PackageReader::ReadAt(std::uint64_t offset, void *buffer, std::size_t size)
@@ -64,32 +113,29 @@ bool PackageReader::ReadAt(std::uint64_t offset, void *buffer, std::size_t size)
 
 bool PackageReader::Open(const std::string &path)
 {
+    m_Path = path;
+    m_Entries.clear();
+    // Non-blocking: a FIFO given as a package is refused below instead of waiting for a writer.
     m_Fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st
     {
     };
     if (m_Fd < 0 || ::fstat(m_Fd, &st) != 0) {
-        m_Error = "cannot open " + path + ": " + platform::ErrorText(errno);
+        m_Error = "cannot open " + PrintableName(path) + ": " + platform::ErrorText(errno);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        m_Error = path + " is not a file";
-        return false;
-    }
+    if (!S_ISREG(st.st_mode))
+        return Refuse("is not a file");
     m_FileSize = static_cast<std::uint64_t>(st.st_size);
-    if (m_FileSize < kEndSize) {
-        m_Error = path + " is not a package: too short for a ZIP archive";
-        return false;
-    }
+    if (m_FileSize < kEndSize)
+        return Refuse("is not a package: too short for a ZIP archive");
 
     // The end record: our packages have no comment, but any ZIP archive may.
     const std::size_t tail = static_cast<std::size_t>(
             std::min<std::uint64_t>(m_FileSize, kEndSize + kMaxCommentSize));
     std::vector<std::uint8_t> end(tail);
-    if (!ReadAt(m_FileSize - tail, end.data(), tail)) {
-        m_Error = "cannot read " + path;
-        return false;
-    }
+    if (!ReadAt(m_FileSize - tail, end.data(), tail))
+        return Refuse("cannot be read: " + platform::ErrorText(errno));
     std::size_t at = tail - kEndSize + 1;
     bool found = false;
     while (at-- > 0)
@@ -97,48 +143,123 @@ bool PackageReader::Open(const std::string &path)
             found = true;
             break;
         }
-    if (!found) {
-        m_Error = path + " is not a package: no end-of-central-directory record";
-        return false;
-    }
-    const std::uint16_t count = Le16(&end[at + 10]);
-    const std::uint32_t directorySize = Le32(&end[at + 12]);
-    const std::uint32_t directoryOffset = Le32(&end[at + 16]);
-    if (std::uint64_t{directoryOffset} + directorySize > m_FileSize - tail + at) {
-        m_Error = path + " is damaged: the central directory lies outside the file";
-        return false;
-    }
-    std::vector<std::uint8_t> directory(directorySize);
-    if (!ReadAt(directoryOffset, directory.data(), directory.size())) {
-        m_Error = "cannot read the central directory of " + path;
-        return false;
-    }
-    std::size_t pos = 0;
-    for (std::uint16_t i = 0; i < count; ++i) {
-        if (pos + kCentralSize > directory.size() || Le32(&directory[pos]) != kCentralSignature) {
-            m_Error = path + " is damaged: central directory header " + std::to_string(i + 1)
-                    + " is missing";
-            return false;
+    if (!found)
+        return Refuse("is not a package: no end-of-central-directory record");
+    const std::uint64_t endOffset = m_FileSize - tail + at;
+    const std::uint8_t *record = &end[at];
+    const std::uint16_t count = Le16(record + 10);
+    const std::uint32_t directorySize = Le32(record + 12);
+    const std::uint32_t directoryOffset = Le32(record + 16);
+    if (Le16(record + 4) != 0 || Le16(record + 6) != 0 || Le16(record + 8) != count)
+        return Refuse("is a split (multi-disk) archive, which no package is");
+    if (std::uint64_t{directoryOffset} + directorySize > endOffset)
+        return Refuse("is damaged: its central directory (" + std::to_string(directorySize)
+                      + " bytes at " + std::to_string(directoryOffset)
+                      + ") does not fit before the end record");
+    if (std::uint64_t{count} * kCentralSize > directorySize)
+        return Refuse("is damaged: " + std::to_string(count) + " entries cannot fit in a "
+                      + std::to_string(directorySize) + "-byte central directory");
+    return ReadDirectory(directoryOffset, directorySize, count)
+            && ReadLocalHeaders(directoryOffset);
+}
+
+bool PackageReader::ReadDirectory(std::uint64_t offset, std::uint64_t size, std::size_t count)
+{
+    std::vector<std::uint8_t> piece(
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, kDirectoryPiece)));
+    std::uint64_t pieceStart = 0, pieceEnd = 0; // directory bytes held in `piece`
+    // Makes `piece` hold the directory's bytes [from, from + n); false when they pass its end.
+    const auto hold = [&](std::uint64_t from, std::size_t n) -> const std::uint8_t * {
+        if (from + n > size)
+            return nullptr;
+        if (from < pieceStart || from + n > pieceEnd) {
+            const std::size_t length =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), size - from));
+            if (!ReadAt(offset + from, piece.data(), length))
+                return nullptr;
+            pieceStart = from;
+            pieceEnd = from + length;
         }
-        const std::uint8_t *h = &directory[pos];
+        return piece.data() + (from - pieceStart);
+    };
+
+    m_Entries.reserve(count);
+    std::uint64_t pos = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string which = "central directory header " + std::to_string(i + 1);
+        const std::uint8_t *h = hold(pos, kCentralSize);
+        if (!h || Le32(h) != kCentralSignature)
+            return Refuse("is damaged: " + which + " is missing");
         const std::size_t nameLength = Le16(h + 28), extraLength = Le16(h + 30),
                           commentLength = Le16(h + 32);
-        if (pos + kCentralSize + nameLength + extraLength + commentLength > directory.size()) {
-            m_Error = path + " is damaged: central directory header " + std::to_string(i + 1)
-                    + " runs past the directory";
-            return false;
-        }
+        const std::size_t total = kCentralSize + nameLength + extraLength + commentLength;
+        h = hold(pos, total);
+        if (!h)
+            return Refuse("is damaged: " + which + " runs past the directory");
         PackageEntry entry;
+        entry.versionMadeBy = Le16(h + 4);
         entry.flags = Le16(h + 8);
         entry.method = Le16(h + 10);
         entry.time = Le16(h + 12);
+        entry.date = Le16(h + 14);
         entry.crc = Le32(h + 16);
         entry.compressedSize = Le32(h + 20);
         entry.uncompressedSize = Le32(h + 24);
+        entry.internalAttributes = Le16(h + 36);
+        entry.externalAttributes = Le32(h + 38);
         entry.localHeaderOffset = Le32(h + 42);
         entry.name.assign(reinterpret_cast<const char *>(h + kCentralSize), nameLength);
+        entry.modificationTime =
+                ReadTimestamps(h + kCentralSize + nameLength, extraLength).modification;
         m_Entries.push_back(std::move(entry));
-        pos += kCentralSize + nameLength + extraLength + commentLength;
+        pos += total;
+    }
+    if (pos != size)
+        return Refuse("is damaged: its central directory holds " + std::to_string(size - pos)
+                      + " bytes after its " + std::to_string(count) + " entries");
+    return true;
+}
+
+bool PackageReader::ReadLocalHeaders(std::uint64_t directoryOffset)
+{
+    // In file order, every entry's local header and data must end before the next one starts:
+    // so the entries' data never share a byte, and reading all of them reads the file once.
+    std::vector<std::size_t> order(m_Entries.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return m_Entries[a].localHeaderOffset < m_Entries[b].localHeaderOffset;
+    });
+    std::vector<std::uint8_t> header;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        PackageEntry &entry = m_Entries[order[k]];
+        const std::string name = PrintableName(entry.name);
+        const std::uint64_t next =
+                k + 1 < order.size() ? m_Entries[order[k + 1]].localHeaderOffset : directoryOffset;
+        if (k + 1 < order.size() && next == entry.localHeaderOffset)
+            return Refuse("is damaged: the entries " + name + " and "
+                          + PrintableName(m_Entries[order[k + 1]].name)
+                          + " share one local header");
+        std::array<std::uint8_t, kLocalSize> fixed{};
+        if (entry.localHeaderOffset + kLocalSize > next
+            || !ReadAt(entry.localHeaderOffset, fixed.data(), fixed.size())
+            || Le32(fixed.data()) != kLocalSignature)
+            return Refuse("is damaged: no local header of " + name
+                          + " where the central directory points");
+        const std::size_t nameLength = Le16(&fixed[26]), extraLength = Le16(&fixed[28]);
+        entry.dataOffset = entry.localHeaderOffset + kLocalSize + nameLength + extraLength;
+        if (entry.dataOffset + entry.compressedSize > next)
+            return Refuse("is damaged: the data of " + name
+                          + (k + 1 < order.size() ? " overlaps the next entry"
+                                                  : " overlaps the central directory"));
+        header.resize(nameLength + extraLength);
+        if (!ReadAt(entry.localHeaderOffset + kLocalSize, header.data(), header.size()))
+            return Refuse("cannot be read: " + platform::ErrorText(errno));
+        if (std::string_view(reinterpret_cast<const char *>(header.data()), nameLength)
+            != entry.name)
+            return Refuse("is damaged: the local header of " + name + " names another entry");
+        const Timestamps times = ReadTimestamps(header.data() + nameLength, extraLength);
+        entry.accessTime = times.access;
+        entry.creationTime = times.creation;
     }
     return true;
 }
@@ -146,23 +267,16 @@ bool PackageReader::Open(const std::string &path)
 std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, const char *password,
                                                   const Sink &sink)
 {
-    std::array<std::uint8_t, kLocalSize> local{};
-    if (!ReadAt(entry.localHeaderOffset, local.data(), local.size())
-        || Le32(local.data()) != kLocalSignature)
-        return "no local header where the central directory points";
-    std::uint64_t offset =
-            entry.localHeaderOffset + kLocalSize + Le16(&local[26]) + Le16(&local[28]);
+    std::uint64_t offset = entry.dataOffset;
     std::uint64_t remaining = entry.compressedSize;
-    if (offset + remaining > m_FileSize)
-        return "the data runs past the end of the file";
     if (entry.method != 0 && entry.method != 8)
         return "unknown compression method " + std::to_string(entry.method);
 
     CipherKeys keys;
     if (entry.flags & 1) {
-        if (remaining < 12)
+        if (remaining < kEncryptionHeaderSize)
             return "too short for its encryption header";
-        std::array<std::uint8_t, 12> header{};
+        std::array<std::uint8_t, kEncryptionHeaderSize> header{};
         if (!ReadAt(offset, header.data(), header.size()))
             return "cannot read the encryption header";
         InitCipherKeys(keys, password);
@@ -172,8 +286,8 @@ std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, con
                                                      : static_cast<std::uint8_t>(entry.crc >> 24);
         if (header[11] != check)
             return "wrong password: the encryption header's check byte does not match";
-        offset += 12;
-        remaining -= 12;
+        offset += kEncryptionHeaderSize;
+        remaining -= kEncryptionHeaderSize;
     }
 
     z_stream inflater{};
@@ -185,10 +299,17 @@ std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, con
     std::uint64_t produced = 0;
     std::optional<std::string> problem;
     bool streamEnded = !deflated;
+    // Hands on at most what the entry declares: a crafted entry cannot make a reader inflate more.
     const auto emit = [&](const std::uint8_t *bytes, std::size_t n) {
+        if (n > entry.uncompressedSize - produced) {
+            problem = "inflates past the " + std::to_string(entry.uncompressedSize)
+                    + " bytes the directory declares";
+            n = static_cast<std::size_t>(entry.uncompressedSize - produced);
+        }
         crc = Crc32Update(crc, bytes, n);
         produced += n;
-        sink({bytes, n});
+        if (n > 0)
+            sink({bytes, n});
     };
     while (remaining > 0 && !problem) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunk));
@@ -206,7 +327,7 @@ std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, con
         }
         inflater.next_in = in.data();
         inflater.avail_in = static_cast<uInt>(n);
-        while (inflater.avail_in > 0 && !streamEnded) {
+        while (inflater.avail_in > 0 && !streamEnded && !problem) {
             inflater.next_out = out.data();
             inflater.avail_out = static_cast<uInt>(out.size());
             const int rc = inflate(&inflater, Z_NO_FLUSH);
@@ -216,7 +337,6 @@ std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, con
             } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
                 problem = std::string("the deflate data is damaged (")
                         + (inflater.msg ? inflater.msg : "inflate failed") + ")";
-                break;
             }
         }
         if (streamEnded && (inflater.avail_in > 0 || remaining > 0) && !problem)
@@ -231,7 +351,7 @@ std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, con
             emit(out.data(), out.size() - inflater.avail_out);
             if (rc == Z_STREAM_END)
                 streamEnded = true;
-            else if (inflater.avail_out != 0)
+            else if (inflater.avail_out != 0 && !problem)
                 problem = "the deflate stream does not end";
         }
         inflateEnd(&inflater);

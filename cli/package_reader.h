@@ -1,5 +1,11 @@
 // Reads a package back: its central directory, and each entry decrypted, inflated and checked
-// against its CRC-32, streamed in chunks so that any size of package fits in little memory.
+// against its CRC-32, streamed in chunks (ZIP APPNOTE 4.3).
+//
+// A package may be hostile, so every reader works in time and memory linear in the file's size:
+// the directory is read in bounded pieces and must fit between the data and the end record, with
+// no more entries than its size can hold; entries that share a local header or whose data would
+// overlap the next entry are refused when the package is opened (so no byte of the file is
+// inflated twice); and an entry never inflates past the size it declares.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +19,23 @@ namespace vk::cli {
 
 struct PackageEntry
 {
-    std::string name;
+    std::string name; // the bytes of the central directory's name
+    std::uint16_t versionMadeBy = 0;
     std::uint16_t flags = 0;
     std::uint16_t method = 0;
     std::uint16_t time = 0; // DOS time word: its high byte is the encryption check byte
+    std::uint16_t date = 0; // DOS date word
     std::uint32_t crc = 0;
     std::uint64_t compressedSize = 0;
     std::uint64_t uncompressedSize = 0;
+    std::uint16_t internalAttributes = 0;
+    std::uint32_t externalAttributes = 0;
     std::uint64_t localHeaderOffset = 0;
+    std::uint64_t dataOffset = 0; // first byte after the local header
+    // Seconds since 1970 from the extended-timestamp fields, where present.
+    std::optional<std::int64_t> modificationTime; // central directory
+    std::optional<std::int64_t> accessTime; // local header
+    std::optional<std::int64_t> creationTime; // local header
 };
 
 class PackageReader
@@ -31,8 +46,9 @@ public:
     PackageReader(const PackageReader &) = delete;
     PackageReader &operator=(const PackageReader &) = delete;
 
-    // Opens the file and reads its central directory. False, with Error(), when it is not a ZIP
-    // archive this reader understands.
+    // Opens the file and reads its central directory and every entry's local header. False, with
+    // Error(), when it is not a ZIP archive this reader understands, or is damaged or crafted so
+    // that reading it would take more than linear time or memory.
     [[nodiscard]] bool Open(const std::string &path);
 
     [[nodiscard]] const std::vector<PackageEntry> &Entries() const { return m_Entries; }
@@ -40,16 +56,21 @@ public:
     [[nodiscard]] const std::string &Error() const { return m_Error; }
 
     // Decrypts `entry` with `password`, inflates it when deflated and hands the content to `sink`
-    // in chunks. Returns nullopt when the content is sound (check byte, inflation, size and CRC-32
-    // all agree with the central directory), else what is wrong.
+    // in chunks, never more bytes than the entry declares. Returns nullopt when the content is
+    // sound (check byte, inflation, size and CRC-32 all agree with the central directory), else
+    // what is wrong. Only for entries of Entries().
     using Sink = std::function<void(std::span<const std::uint8_t>)>;
     [[nodiscard]] std::optional<std::string> Extract(const PackageEntry &entry,
                                                      const char *password, const Sink &sink);
 
 private:
     bool ReadAt(std::uint64_t offset, void *buffer, std::size_t size);
+    bool ReadDirectory(std::uint64_t offset, std::uint64_t size, std::size_t count);
+    bool ReadLocalHeaders(std::uint64_t directoryOffset);
+    bool Refuse(std::string problem);
 
     int m_Fd = -1;
+    std::string m_Path; // as printed
     std::uint64_t m_FileSize = 0;
     std::vector<PackageEntry> m_Entries;
     std::string m_Error;

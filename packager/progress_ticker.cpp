@@ -24,10 +24,10 @@ void ProgressTicker::AddBytes(std::uint64_t count)
     MaybeReport();
 }
 
-void ProgressTicker::AddFile()
+void ProgressTicker::AddFile(const std::string &entryName)
 {
     m_FilesDone.fetch_add(1, std::memory_order_relaxed);
-    MaybeReport();
+    ReportNow(entryName);
 }
 
 void ProgressTicker::MaybeReport()
@@ -44,13 +44,14 @@ void ProgressTicker::MaybeReport()
     ReportNow();
 }
 
-void ProgressTicker::ReportNow()
+void ProgressTicker::ReportNow(const std::string &entryName)
 {
     if (!m_Report)
         return;
+    // The counts are read under the lock: a report never shows less than the one before it.
     std::lock_guard lock(m_Reporting);
     m_Report({m_FilesDone.load(std::memory_order_relaxed), m_FilesTotal,
-              m_BytesDone.load(std::memory_order_relaxed), m_BytesTotal});
+              m_BytesDone.load(std::memory_order_relaxed), m_BytesTotal, entryName});
 }
 
 } // namespace vk

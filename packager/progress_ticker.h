@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace vk {
 
@@ -17,6 +18,7 @@ struct BuildProgress
     std::size_t filesTotal = 0;
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;
+    std::string entryName; // the file just written; empty in the reports paced by time
 };
 
 class ProgressTicker
@@ -26,16 +28,18 @@ public:
 
     static constexpr std::chrono::milliseconds kInterval{50};
 
-    // `report` may be empty. It is called with the counts at most once per kInterval, from
-    // whichever thread counted last, never from two threads at once.
+    // `report` may be empty. It is called after every file with its name, and in between with
+    // the counts at most once per kInterval from whichever thread counted last; never from two
+    // threads at once, and counts never go back.
     ProgressTicker(Report report, std::size_t filesTotal, std::uint64_t bytesTotal);
 
     // Both callable from any thread.
     void AddBytes(std::uint64_t count);
-    void AddFile();
+    // Reports at once, naming the file.
+    void AddFile(const std::string &entryName);
 
     // Reports the counts now, whatever the pace.
-    void ReportNow();
+    void ReportNow(const std::string &entryName = {});
 
 private:
     void MaybeReport();

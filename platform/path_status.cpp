@@ -4,11 +4,16 @@
 
 namespace vk::platform {
 
-bool IsExistingFolder(const std::string &path)
+PathStatus StatPath(const std::string &path)
 {
     PathStatus status;
-    return !path.empty() && DefaultFileSystem().Stat(path, &status).ok()
-            && status.kind == PathKind::Folder;
+    (void)DefaultFileSystem().Stat(path, &status);
+    return status;
+}
+
+bool IsExistingFolder(const std::string &path)
+{
+    return !path.empty() && StatPath(path).kind == PathKind::Folder;
 }
 
 } // namespace vk::platform

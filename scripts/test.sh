@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: first the core tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then under ThreadSanitizer, then every test of the full build. Ends
-# with ctest's summary.
+# Builds and runs the whole test suite: the formatting check, then the core tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer, then every test of
+# the full build. Ends with ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 jobs=$(nproc)
+echo "== formatting"
+bash scripts/check_format.sh
+
 echo "== core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset ci-sanitize >/dev/null
 cmake --build --preset ci-sanitize -j "$jobs"

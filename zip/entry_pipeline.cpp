@@ -262,7 +262,7 @@ ArchiveResult CEntryPipeline::State::AddHere(Slot &slot)
     if (rc != ArchiveOk)
         return Fail(slot, rc);
     if (options.entryWritten)
-        options.entryWritten(facts.expectedSize);
+        options.entryWritten(slot.name, facts.expectedSize);
     return ArchiveOk;
 }
 
@@ -321,7 +321,7 @@ ArchiveResult CEntryPipeline::State::WriteOldest()
     changed.notify_all();
     lock.unlock();
     if (options.entryWritten)
-        options.entryWritten(facts.expectedSize);
+        options.entryWritten(slot.name, facts.expectedSize);
     return ArchiveOk;
 }
 

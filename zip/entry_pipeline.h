@@ -35,8 +35,9 @@ struct PipelineOptions
     const std::atomic<bool> *cancel = nullptr;
     // Called with each block's size as a source is read, on whichever thread reads it.
     std::function<void(std::uint64_t bytes)> bytesRead;
-    // Called on the calling thread after each entry is written, with its uncompressed size.
-    std::function<void(std::uint64_t bytes)> entryWritten;
+    // Called on the calling thread after each entry is written, in order, with its name (as
+    // given to Add) and its size when opened.
+    std::function<void(const std::string &name, std::uint64_t bytes)> entryWritten;
 };
 
 class CEntryPipeline

@@ -33,35 +33,60 @@ echo 'logo' >"$src/images/logo.png"
 echo 'hidden' >"$src/.htaccess"
 
 # --- help, version, usage errors (2)
-run 0 "" -- --help
-grep -q '^  vkpack inspect PACKAGE.vkpf$' "$work/stdout" || fail "--help lacks the inspect line"
+# A table of command lines: exit status, whole stderr, and a line stdout must hold ("" for any).
+while IFS='|' read -r want_status want_err want_out args; do
+  [[ -z $want_status || $want_status == \#* ]] && continue
+  eval "set -- $args"
+  run "$want_status" "$want_err" -- "$@"
+  [[ -z $want_out ]] || grep -qxF -- "$want_out" "$work/stdout" ||
+    fail "vkpack $args: stdout lacks '$want_out': $(head -3 "$work/stdout")"
+done <<'TABLE'
+0||Usage: vkpack COMMAND [OPTION]... [PACKAGE]|--help
+0||Usage: vkpack COMMAND [OPTION]... [PACKAGE]|-h
+0||Usage: vkpack build --source DIR --output DIR --name NAME [OPTION]...|build --help
+0||Usage: vkpack build --source DIR --output DIR --name NAME [OPTION]...|help build
+0||Usage: vkpack verify PACKAGE.vkpf --source DIR [--exclude PATTERN]...|verify -h
+0||Usage: vkpack list [--json] PACKAGE.vkpf|list --help
+2|vkpack: no command given; try vkpack --help||
+2|vkpack: unknown command "seal"; try vkpack --help||seal
+2|vkpack: --force: unknown option for build; try vkpack build --help||build --force
+2|vkpack: --force: unknown option for build; try vkpack build --help||build --force=yes
+2|vkpack: --quiet: takes no value; try vkpack build --help||build --quiet=yes
+2|vkpack: --output: needs a value; try vkpack build --help||build -s . --output
+2|vkpack: --token: give only one of --password, --password-file and --token||build --password a --token
+2|vkpack: --name: given twice; give it once||build --name a --name b
+2|vkpack: --threads: give a whole number from 1 to 4096, not "zero"||build -j zero
+2|vkpack: build takes no operands, only options ("-q"); try vkpack build --help||build -- -q
+2|vkpack: inspect takes exactly one package file; try vkpack inspect --help||inspect
+2|vkpack: --source: Enter the location of the website files.||verify x.vkpf
+TABLE
 run 0 "" -- --version
 [[ $(cat "$work/stdout") =~ ^vkpack\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed $(cat "$work/stdout")"
-run 2 "vkpack: no command given; try vkpack --help" --
-run 2 "vkpack: unknown command \"seal\"; try vkpack --help" -- seal
-run 2 "vkpack: unknown option \"--force\" for build; try vkpack --help" -- build --force
-run 2 "vkpack: give only one of --password, --password-file and --token" -- build --password a --token
+run 0 "" -- -V
 
 # --- the window's checks, in its order and with its words (2)
 file=$work/plain.txt
 echo 'a plain text file, long enough to hold an end record' >"$file"
 long=$(printf 'p%.0s' {1..113})
-run 2 "vkpack: Enter the location of the website files." -- build
-run 2 "vkpack: Enter the location of the website files." -- build --output "$out" --name n
-run 2 "vkpack: Enter the location of the output folder." -- build --source "$src" --name n
-run 2 "vkpack: Source folder path is not valid folder path" -- build --source "$work/none" --output "$out"
-run 2 "vkpack: Source folder path is not valid folder path" -- build --source "$file" --output "$file"
-run 2 "vkpack: Output folder path is not valid folder path" -- build --source "$src" --output "$file"
-run 2 "vkpack: Enter the name of the archive file." -- build --source "$src" --output "$out" --password "$long"
-run 2 'vkpack: The archive name cannot contain "\": a file name may not hold / \ : * ? " < > | or control characters.' \
+run 2 "vkpack: --source: Enter the location of the website files." -- build
+run 2 "vkpack: --source: Enter the location of the website files." -- build --output "$out" --name n
+run 2 "vkpack: --output: Enter the location of the output folder." -- build --source "$src" --name n
+run 2 "vkpack: --source: Source folder path is not valid folder path" -- build --source "$work/none" --output "$out"
+run 2 "vkpack: --source: Source folder path is not valid folder path" -- build --source "$file" --output "$file"
+run 2 "vkpack: --output: Output folder path is not valid folder path" -- build --source "$src" --output "$file"
+run 2 "vkpack: --name: Enter the name of the archive file." -- build --source "$src" --output "$out" --password "$long"
+run 2 'vkpack: --name: The archive name cannot contain "\": a file name may not hold / \ : * ? " < > | or control characters.' \
   -- build --source "$src" --output "$out" --name 'a\b'
-run 2 'vkpack: The archive name cannot be "..".' -- build --source "$src" --output "$out" --name ..
-run 2 "vkpack: The viewer password is 113 bytes long; a package holds at most 112." \
+run 2 'vkpack: --name: The archive name cannot be "..".' -- build --source "$src" --output "$out" --name ..
+run 2 "vkpack: --password: The viewer password is 113 bytes long; a package holds at most 112." \
   -- build --source "$src" --output "$out" --name n --password "$long"
-run 2 "vkpack: --expires 2027-02-29 is not a date and time of the form YYYY-MM-DD[THH:MM[:SS]]" \
+run 2 "vkpack: --expires: 2027-02-29 is not a date and time of the form YYYY-MM-DD[THH:MM[:SS]]" \
   -- build --source "$src" --output "$out" --name n --expires 2027-02-29
-run 2 "vkpack: cannot read the password file $work/none: no such file or directory" \
+run 2 "vkpack: --password-file: cannot read $work/none: no such file or directory" \
   -- build --source "$src" --output "$out" --name n --password-file "$work/none"
+# An endless password file ends at once with the usual refusal.
+run 2 "vkpack: --password-file: The viewer password in /dev/zero is longer than 112 bytes; a package holds at most 112." \
+  -- build --source "$src" --output "$out" --name n --password-file /dev/zero
 [[ -z $(ls -A "$out") ]] || fail "refused builds wrote into the output folder: $(ls -A "$out")"
 
 # --- a password build; stdout names the package, stderr stays quiet off a terminal
@@ -102,6 +127,15 @@ mkfifo "$src/pipe"
 run 1 "vkpack: pipe is a FIFO, not a file; it cannot be packed
 vkpack: no package written; $out/site.vkpf is as it was" -- build --source "$src" --output "$out" --name site
 cmp -s "$out/site.vkpf" "$work/site.before" || fail "the failed build changed the old package"
+# Without an older package, nothing is said to be "as it was".
+run 1 "vkpack: pipe is a FIFO, not a file; it cannot be packed
+vkpack: no package written" -- build --source "$src" --output "$out" --name fresh
+# Left out by --exclude, the FIFO is no problem; the dry run says what the build would pack.
+run 0 "" -- build --source "$src" --output "$out" --name fresh --dry-run --exclude pipe
+[[ $(cat "$work/stdout") == "$out/fresh.vkpf: 3 files, 31 bytes; dry run, nothing written" ]] ||
+  fail "dry run printed '$(cat "$work/stdout")'"
+[[ -e $out/fresh.vkpf ]] && fail "the dry run wrote a package"
+run 1 "vkpack: pipe is a FIFO, not a file; it cannot be packed" -- build --source "$src" --output "$out" --name fresh --dry-run
 rm "$src/pipe"
 
 # --- a build killed at any moment leaves the old package or the new one, never a torn one
@@ -131,7 +165,9 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
   chmod -R a+rX "$src" && chmod 777 "$out" && chmod 666 "$out/site.vkpf"
   echo secret >"$src/secret.txt" && chmod 600 "$src/secret.txt"
   as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  "${as_nobody[@]}" timeout 30 "$vkpack" build --source "$src" --output "$out" --name site \
+  # A copy the other user can reach: the build tree may sit in a folder only its owner enters.
+  install -m 755 "$vkpack" "$work/vkpack-copy"
+  "${as_nobody[@]}" timeout 30 "$work/vkpack-copy" build --source "$src" --output "$out" --name site \
     >"$work/stdout" 2>"$work/stderr"
   status=$?
   [[ $status == 1 ]] || fail "unreadable file: exit $status"
@@ -158,7 +194,7 @@ rm "$src/images/loop"
 # --- progress on a terminal, and --quiet silences it
 if command -v script >/dev/null; then
   script -qec "$vkpack build --source $src --output $out --name tty" /dev/null >"$work/tty" 2>&1
-  grep -q 'files, ' "$work/tty" || fail "no progress on a terminal: $(cat "$work/tty")"
+  grep -q '100%  .* files, ' "$work/tty" || fail "no progress on a terminal: $(cat "$work/tty")"
   script -qec "$vkpack build --source $src --output $out --name tty --quiet" /dev/null >"$work/tty" 2>&1
   grep -q 'files, ' "$work/tty" && fail "--quiet still showed progress"
 fi
@@ -173,6 +209,124 @@ timeout 30 "$vkpack" inspect "$work/damaged.vkpf" >"$work/stdout" 2>"$work/stder
 grep -q 'FAILED' "$work/stdout" || fail "inspect did not mark the damaged entry"
 run 1 "vkpack: $file is not a package: no end-of-central-directory record" -- inspect "$file"
 run 1 "vkpack: cannot open $work/none.vkpf: no such file or directory" -- inspect "$work/none.vkpf"
+
+# --- the password from standard input
+printf 'from-stdin\n' | "$vkpack" build -s "$src" -o "$out" -n stdin --password-file - >/dev/null 2>"$work/stderr" ||
+  fail "--password-file - failed: $(cat "$work/stderr")"
+"$vkpack" inspect "$out/stdin.vkpf" | grep -q 'viewer password set, 10 bytes' || fail "the password from stdin was not stored"
+
+# --- list and inspect --json: every entry, names as text, parsed by a real JSON reader
+run 0 "" -- list "$out/site.vkpf"
+[[ $(head -1 "$work/stdout") == m_ContentIndex.dat ]] || fail "list does not start with the index record"
+[[ $(sort "$work/stdout") == $(unzip -Z1 "$out/site.vkpf" | sort) ]] || fail "list and unzip disagree"
+run 0 "" -- inspect --json "$out/author_site.vkpf"
+python3 - "$work/stdout" <<'PY' || fail "inspect --json: $(head -c 300 "$work/stdout")"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+names = [e["name"] for e in doc["entries"]]
+assert names[0] == "m_ContentIndex.dat", names
+assert sorted(names[1:]) == sorted([".htaccess", "index.html", "images/logo.png"]), names
+assert all(e["problem"] is None and e["encrypted"] and e["method"] == "deflated" for e in doc["entries"])
+assert doc["index"]["token_protected"] == 1 and doc["index"]["viewer_password_bytes"] == 0
+assert doc["index"]["expiry_local_time"] == "2027-01-31T14:30:00", doc["index"]
+assert doc["ok"] is True and doc["problems"] == []
+PY
+run 0 "" -- list --json "$out/site.vkpf"
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert len(d["entries"]) == 4' "$work/stdout" ||
+  fail "list --json is not the 4 entries"
+
+# --- names that try to forge lines or drive the terminal are escaped, in messages and listings
+evil=$work/evil
+mkdir -p "$evil"
+echo x >"$evil/plain.txt"
+mkfifo "$evil/"$'bad\nvkpack: build succeeded'
+run 1 'vkpack: bad\x0avkpack: build succeeded is a FIFO, not a file; it cannot be packed
+vkpack: no package written' -- build -s "$evil" -o "$out" -n evil
+rm "$evil/"$'bad\nvkpack: build succeeded'
+echo t >"$evil/"$'title\e]0;owned\a'
+run 0 "" -- build -s "$evil" -o "$out" -n evil
+run 0 "" -- list "$out/evil.vkpf"
+grep -qxF 'title\x1b]0;owned\x07' "$work/stdout" || fail "list printed a raw escape: $(od -c "$work/stdout" | head)"
+run 0 "" -- inspect --json "$out/evil.vkpf"
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert "title\x1b]0;owned\x07" in [e["name"] for e in d["entries"]]' \
+  "$work/stdout" || fail "inspect --json lost the name's bytes"
+
+# --- verify: the package against its folder, each difference on its own line
+vsrc=$work/vsrc
+mkdir -p "$vsrc/img" "$vsrc/.git"
+echo 'page' >"$vsrc/index.html"
+echo 'keep' >"$vsrc/img/a.png"
+echo 'gone' >"$vsrc/old.txt"
+echo 'repo' >"$vsrc/.git/HEAD"
+echo 'backup' >"$vsrc/index.html.bak"
+run 0 "" -- build -s "$vsrc" -o "$out" -n v --token --exclude .git --exclude '*.bak'
+names=$(unzip -Z1 "$out/v.vkpf")
+grep -q '\.git\|\.bak' <<<"$names" && fail "--exclude did not leave out .git and *.bak: $names"
+run 0 "" -- verify "$out/v.vkpf" -s "$vsrc" --exclude .git --exclude '*.bak'
+[[ $(cat "$work/stdout") == "$out/v.vkpf matches $vsrc: 3 files" ]] || fail "verify said '$(cat "$work/stdout")'"
+echo 'edited' >"$vsrc/index.html"
+echo 'new' >"$vsrc/img/new.txt"
+rm "$vsrc/old.txt"
+printf 1 >"$out/v.txt"
+run 1 "vkpack: $out/v.vkpf does not match $vsrc: 4 differences" -- verify "$out/v.vkpf" --source "$vsrc" --exclude .git --exclude '*.bak'
+[[ $(sort "$work/stdout") == "differs: index.html
+only in the folder: img/new.txt
+only in the package: old.txt
+wrong receipt: $out/v.txt holds \"1\", the package's size is $(stat -c %s "$out/v.vkpf")" ]] ||
+  fail "verify differences: $(cat "$work/stdout")"
+run 1 "vkpack: $out/v.vkpf does not match $vsrc: 6 differences" -- verify "$out/v.vkpf" --source "$vsrc"
+
+# --- --verbose names each file; a terminal shows percent, rate and time left
+"$vkpack" build -s "$vsrc" -o "$out" -n verbose --verbose --exclude .git >/dev/null 2>"$work/stderr" ||
+  fail "the verbose build failed: $(cat "$work/stderr")"
+[[ $(sort "$work/stderr") == $(printf 'img/a.png\nimg/new.txt\nindex.html\nindex.html.bak') ]] ||
+  fail "--verbose named: $(cat "$work/stderr")"
+
+# --- a write error on standard output is a failure, as in GNU tools (the package stays)
+if [[ -w /dev/full ]]; then
+  for args in "build -s $src -o $out -n full" "inspect $out/site.vkpf" "list $out/site.vkpf" "--help" \
+    "verify $out/site.vkpf -s $src"; do
+    # shellcheck disable=SC2086
+    "$vkpack" $args >/dev/full 2>"$work/stderr"
+    status=$?
+    [[ $status == 1 ]] || fail "vkpack $args >/dev/full exited $status"
+    grep -qx 'vkpack: cannot write to standard output: no space left on device' "$work/stderr" ||
+      fail "vkpack $args >/dev/full said '$(cat "$work/stderr")'"
+  done
+  [[ -s $out/full.vkpf ]] || fail "the build to /dev/full did not keep its package"
+fi
+
+# --- hostile packages end at once, in little memory
+python3 - "$work/bomb.vkpf" <<'PY'
+# 65,535 directory entries that all point at one deflated entry of 64 MiB of zeros.
+import struct, sys, zlib
+c = zlib.compressobj(9, zlib.DEFLATED, -15)
+data = c.compress(bytes(64 << 20)) + c.flush()
+crc = zlib.crc32(bytes(64 << 20))
+local = struct.pack('<IHHHHHIIIHH', 0x04034B50, 20, 0, 8, 0, 0, crc, len(data), 64 << 20, 1, 0) + b'z'
+central = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 0x0B17, 20, 0, 8, 0, 0, crc, len(data), 64 << 20,
+                      1, 0, 0, 0, 0, 0x80000000, 0) + b'z'
+body = local + data
+directory = central * 65535
+end = struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, 65535, 65535, len(directory), len(body), 0)
+open(sys.argv[1], 'wb').write(body + directory + end)
+PY
+truncate -s $((3 << 30)) "$work/sparse.vkpf"
+printf 'PK\x05\x06\0\0\0\0\xff\xff\xff\xff\0\0\0\xc0\0\0\0\0\0\0' >>"$work/sparse.vkpf"
+for hostile in bomb sparse; do
+  for command in inspect list "inspect --json" "verify --source $src"; do
+    # shellcheck disable=SC2086
+    /usr/bin/time -f '%e %M' -o "$work/time" timeout 20 "$vkpack" $command "$work/$hostile.vkpf" >/dev/null 2>"$work/stderr"
+    status=$?
+    read -r seconds kib < <(tail -1 "$work/time")
+    [[ $status == 1 ]] || fail "$command of the $hostile package exited $status"
+    grep -q 'share one local header\|central directory header 1 is missing' "$work/stderr" ||
+      fail "$command of the $hostile package: $(cat "$work/stderr")"
+    echo "note: $command of the $hostile package refused in ${seconds} s, peak ${kib} KiB" >&2
+    ((kib < 262144)) || fail "$command of the $hostile package took $kib KiB"
+  done
+done
+rm -f "$work/sparse.vkpf" "$work/bomb.vkpf"
 
 if ((failures)); then
   echo "$failures check(s) failed" >&2

@@ -221,6 +221,47 @@ TEST_F(ContentMakerTest, PasswordBuildLeavesAnOlderReceiptAlone)
     EXPECT_EQ(Text(test::ReadWholeFile(Out("site.txt"))), "older receipt");
 }
 
+TEST_F(ContentMakerTest, AFolderLinkedTwiceIsPackedUnderBothNames)
+{
+    m_Tree.Write("shared/style.css", "body {}");
+    m_Tree.Write("src/index.html", "i");
+    fs::create_directory_symlink(m_Tree.Path("shared"), m_Tree.Path("src/css"));
+    fs::create_directory_symlink("../shared", m_Tree.Path("src/theme"));
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    EXPECT_EQ(maker.Outcome(), MakeOutcome::Built);
+    const Unpacked unpacked = Unpack(Out("site.vkpf"));
+    EXPECT_THAT(unpacked.names,
+                testing::UnorderedElementsAre(kContentIndexName, "index.html", "css/style.css",
+                                              "theme/style.css"));
+    for (std::size_t i = 1; i < unpacked.names.size(); ++i) {
+        if (unpacked.names[i].ends_with("style.css")) {
+            EXPECT_EQ(Text(unpacked.contents[i]), "body {}");
+        }
+    }
+}
+
+TEST_F(ContentMakerTest, ALinkToTheRootEndsTheBuildNamingTheLimit)
+{
+    m_Tree.Write("out/site.vkpf", "older package");
+    m_Tree.Write("src/index.html", "i");
+    fs::create_directory_symlink("/", m_Tree.Path("src/root"));
+    CContentMaker maker;
+    EXPECT_FALSE(maker.Make(Request()));
+    EXPECT_EQ(maker.Outcome(), MakeOutcome::NotBuilt);
+    EXPECT_TRUE(maker.OlderPackageExisted());
+    ASSERT_FALSE(maker.Problems().empty());
+    EXPECT_THAT(maker.Problems().back(), HasSubstr("the most"));
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
+    EXPECT_EQ(Text(test::ReadWholeFile(Out("site.vkpf"))), "older package");
+
+    // Without an older package there is nothing a message could call "as it was".
+    CContentMaker fresh;
+    EXPECT_FALSE(fresh.Make(Request("fresh")));
+    EXPECT_FALSE(fresh.OlderPackageExisted());
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
+}
+
 TEST_F(ContentMakerTest, UnwritableReceiptIsReported)
 {
     m_Tree.Folder("out/site.txt"); // a folder in the receipt's way
@@ -232,6 +273,8 @@ TEST_F(ContentMakerTest, UnwritableReceiptIsReported)
               "The package was built, but its receipt " + Out("site.txt")
                       + " was not written: is a directory.");
     EXPECT_TRUE(fs::is_regular_file(Out("site.vkpf")));
+    EXPECT_TRUE(fs::is_directory(Out("site.txt")));
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), (std::set<std::string>{"site.vkpf", "site.txt"}));
 }
 
 TEST_F(ContentMakerTest, RebuildReplacesThePackage)
@@ -523,8 +566,9 @@ TEST_F(ContentMakerTest, ReportsProgressUpToTheTotals)
 {
     m_Tree.Write("src/a", std::string(100, 'a'));
     m_Tree.Write("src/b/c", std::string(50, 'c'));
-    // Reports in between are paced by time; the first and the last always come, counts never
-    // go back, and the callback is never entered twice at once.
+    // One report when the files are checked, one naming each file as it is written (in walk
+    // order: vkpack --verbose lists them), others in between paced by time and naming none;
+    // counts never go back, and the callback is never entered twice at once.
     for (const unsigned threads : {1u, 4u}) {
         std::vector<BuildProgress> calls;
         std::atomic<int> inside{0};
@@ -542,10 +586,16 @@ TEST_F(ContentMakerTest, ReportsProgressUpToTheTotals)
         EXPECT_EQ(calls.back().filesTotal, 2u);
         EXPECT_EQ(calls.back().bytesDone, 150u);
         EXPECT_EQ(calls.back().bytesTotal, 150u);
+        std::vector<std::string> named;
         for (std::size_t i = 1; i < calls.size(); ++i) {
             EXPECT_GE(calls[i].filesDone, calls[i - 1].filesDone);
             EXPECT_GE(calls[i].bytesDone, calls[i - 1].bytesDone);
+            if (!calls[i].entryName.empty())
+                named.push_back(calls[i].entryName);
         }
+        EXPECT_EQ(calls.front().entryName, "");
+        EXPECT_THAT(named, testing::UnorderedElementsAre("a", "b/c"));
+        EXPECT_EQ(named.size(), 2u);
     }
 }
 

@@ -128,7 +128,7 @@ TEST_P(PipelineBytesTest, SameBytesAsAddingOneByOne)
         options.threads = c.threads;
         options.memoryBudget = c.budget;
         options.bytesRead = [&](std::uint64_t n) { read += n; };
-        options.entryWritten = [&](std::uint64_t n) { written += n; };
+        options.entryWritten = [&](const std::string &, std::uint64_t n) { written += n; };
         CEntryPipeline pipeline(handle, options);
         for (const auto &file : Tree().files)
             ASSERT_EQ(pipeline.Add(file.name, file.path), ArchiveOk) << file.name;
@@ -167,8 +167,9 @@ TEST(PipelineFailureTest, FirstFailureInOrderIsReported)
 {
     for (const unsigned threads : {1u, 4u}) {
         test::FaultFileSystem files;
-        // The tiny file fails to open; the large noise file after it fails to read too.
-        files.FailNth(test::FsCall::OpenSource, 2, EACCES);
+        // The tiny file has vanished (opens on several threads come in any order, so the
+        // failure is tied to the file, not to the n-th open); the large noise file after it is
+        // cut short while read.
         files.CutSource("/noise.bin", 1000);
         auto state = std::make_shared<test::MemoryOutputState>();
         ArchiveHandle *handle = Create(state, &files);
@@ -179,14 +180,15 @@ TEST(PipelineFailureTest, FirstFailureInOrderIsReported)
             options.threads = threads;
             CEntryPipeline pipeline(handle, options);
             for (const auto &file : Tree().files) {
-                rc = pipeline.Add(file.name, file.path);
+                const bool gone = file.name == "tiny.txt";
+                rc = pipeline.Add(file.name, gone ? file.path + ".gone" : file.path);
                 if (rc != ArchiveOk)
                     break;
             }
             if (rc == ArchiveOk)
                 rc = pipeline.Finish();
             failed = pipeline.FailedName();
-            EXPECT_EQ(pipeline.Failure().status.error(), EACCES) << threads;
+            EXPECT_EQ(pipeline.Failure().status.error(), ENOENT) << threads;
             EXPECT_EQ(pipeline.Add("late", Tree().files[0].path), rc); // stays failed
         }
         EXPECT_EQ(rc, ArchiveOpenFailed) << threads;
