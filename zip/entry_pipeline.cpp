@@ -316,12 +316,13 @@ ArchiveResult CEntryPipeline::State::WriteOldest()
     if (const ArchiveResult rc = FinishEntry(writer, slot.entry, headerPosition, data);
         rc != ArchiveOk)
         return Fail(slot, rc);
+    const std::string name = std::move(slot.name); // the slot goes with the entry
     lock.lock();
     entries.pop_front();
     changed.notify_all();
     lock.unlock();
     if (options.entryWritten)
-        options.entryWritten(slot.name, facts.expectedSize);
+        options.entryWritten(name, facts.expectedSize);
     return ArchiveOk;
 }
 
