@@ -108,6 +108,7 @@ int RunBuild(const Arguments &arguments)
 
     CContentMaker maker;
     maker.SetExclusion(MakeExclusion(arguments.excludes));
+    maker.SetThreads(arguments.threads);
     const InterruptCancel interrupt(maker);
     ProgressMeter meter(stderr, !arguments.quiet && ::isatty(STDERR_FILENO), arguments.verbose);
     maker.SetProgressCallback([&](const BuildProgress &p) { meter.Update(p); });
