@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the formatting check, then the core tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then every test of the full build. Ends with
-# ctest's summary.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then every test of the full build, compiled with
+# every warning an error. Ends with ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -21,7 +21,7 @@ if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace
 fi
 grep -E 'tests passed|Total Test time' "$log"
 
-echo "== full suite"
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs"
-exec ctest --preset dev -j "$jobs"
+echo "== full suite, every warning an error"
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+exec ctest --preset ci -j "$jobs"
