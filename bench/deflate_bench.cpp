@@ -157,7 +157,7 @@ void CountOutput(void *owner, const std::uint8_t *bytes, std::uint32_t *size)
 
 void Report(benchmark::State &state, std::size_t in, std::size_t out)
 {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(in));
     state.counters["ratio"] = in == 0 ? 0.0 : static_cast<double>(out) / static_cast<double>(in);
     state.counters["MB"] = static_cast<double>(in) / 1e6;
 }

@@ -302,7 +302,14 @@ std::optional<Arguments> ParseCommand(Command command, const std::string &comman
                         + tryHelp;
             return std::nullopt;
         }
-        const OptionRow &row = *FindOption(id);
+        // getopt_long answers only with ids from our own table; should that ever break, the
+        // word is refused as unknown rather than looked up through a null row.
+        const OptionRow *found = FindOption(id);
+        if (found == nullptr) {
+            error = WrittenOption(word, id) + ": unknown option for " + commandName + tryHelp;
+            return std::nullopt;
+        }
+        const OptionRow &row = *found;
         if (!row.repeatable && !seen.insert(id).second) {
             error = Shown(row) + ": given twice; give it once";
             return std::nullopt;

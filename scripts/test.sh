@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the formatting check, then the core tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer, then every test of
-# the full build. Ends with ctest's summary.
+# the full build, compiled with every warning an error. Ends with ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -34,7 +34,7 @@ if ! TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 fi
 grep -E 'tests passed|Total Test time' "$log"
 
-echo "== full suite"
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs"
-exec ctest --preset dev -j "$jobs"
+echo "== full suite, every warning an error"
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+exec ctest --preset ci -j "$jobs"

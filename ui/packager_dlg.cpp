@@ -348,8 +348,10 @@ void CPackagerDlg::LeaveBuildingState()
     for (const auto &[input, wasEnabled] : m_LockedControls)
         input->setEnabled(wasEnabled);
     m_LockedControls.clear();
-    if (m_FocusBeforeBuild && m_FocusBeforeBuild->isEnabled() && m_FocusBeforeBuild->isVisible())
-        m_FocusBeforeBuild->setFocus();
+    // One read of the guarded pointer: the widget it names is checked and used as the same one.
+    QWidget *focus = m_FocusBeforeBuild.data();
+    if (focus && focus->isEnabled() && focus->isVisible())
+        focus->setFocus();
     else
         m_Ui.buildButton->setFocus();
 }

@@ -45,7 +45,7 @@ public:
         U32(crc);
         U32(packed);
         U32(size);
-        U16(name.size());
+        U16(static_cast<std::uint32_t>(name.size()));
         U16(0);
         Text(name);
     }
@@ -62,7 +62,7 @@ public:
         U32(crc);
         U32(packed);
         U32(size);
-        U16(name.size());
+        U16(static_cast<std::uint32_t>(name.size()));
         U16(0); // extra
         U16(0); // comment
         U16(0); // disk

@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {2, 2},
                              {UndoStep(u"text", {2, 2}, false, false, false),
                               RedoStep(u"text", {2, 2}, false, false, false)}}),
-        [](const auto &info) { return std::string(info.param.name); });
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DeleteSelectionCommandTest, UnknownPlacementRestoresTextButLeavesSelectionAlone)
 {
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                         RefusedDeletionCase{"DeleteInEmptyText", u"", {0, 0}, false},
                         RefusedDeletionCase{"BackspaceBeyondEnd", u"abc", {5, 5}, true},
                         RefusedDeletionCase{"DeleteBeforeStart", u"abc", {-1, -1}, false}),
-        [](const auto &info) { return std::string(info.param.name); });
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // A command that logs what happens to it and fails on cue.
 class ScriptedCommand final : public CEditExCommand

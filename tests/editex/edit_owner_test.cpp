@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   Operation::InsertCharacter, 7, 0, u"c", u"abc"},
                         ClampCase{"InsertCharacterAtZero", u"bc", Operation::InsertCharacter, 0, 0,
                                   u"a", u"abc"}),
-        [](const auto &info) { return std::string(info.param.name); });
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 struct SelectedTextCase
 {
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                         SelectedTextCase{"EndBeyondText", u"hello", {3, 40}, u"lo"},
                         SelectedTextCase{"StartBeyondText", u"hello", {8, 9}, u""},
                         SelectedTextCase{"NegativeStart", u"hello", {-3, 2}, u"he"}),
-        [](const auto &info) { return std::string(info.param.name); });
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
 } // namespace vk

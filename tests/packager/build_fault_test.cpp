@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ChangeCase{"stored_touched", "data/bundle.zip",
                                    [](FaultFileSystem &f) { f.TouchSource("/bundle.zip"); },
                                    " changed while it was packed; build again"}),
-        [](const auto &info) { return std::string(info.param.name); });
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(BuildFaultTest, FileTruncatedWhileDeflatedFailsTheBuild)
 {

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   1,
                                   "",
                                   {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}}),
-        [](const auto &info) { return std::string(info.param.name); });
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ContentIndexTest, LargestPasswordFillsTheWholeArea)
 {

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                 DateCase{"expiry_example", {2027, 1, 31, 14, 30, 0}, 46418.0 + 14.5 / 24.0},
                 DateCase{"last_second", {9999, 12, 31, 23, 59, 59}, 2958465.0 + 86399.0 / 86400.0},
                 DateCase{"year_100", {100, 1, 1, 0, 0, 0}, -657434.0}),
-        [](const auto &info) { return std::string(info.param.name); });
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 struct BadCase
 {
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, InvalidDateTest,
                                          BadCase{"second_60", {2027, 1, 1, 0, 0, 60}},
                                          BadCase{"year_99", {99, 12, 31, 0, 0, 0}},
                                          BadCase{"year_10000", {10000, 1, 1, 0, 0, 0}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(OleDateTest, RoundsToTheNearestSecondAcrossMidnight)
 {

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                           NameCase{"above_unicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
                           NameCase{"truncated_sequence", "\xe2\x82", "\\xe2\\x82"},
                           NameCase{"stray_continuation", "\x80z", "\\x80z"}),
-        [](const auto &info) { return std::string(info.param.what); });
+        [](const auto &testInfo) { return std::string(testInfo.param.what); });
 
 } // namespace
 } // namespace vk

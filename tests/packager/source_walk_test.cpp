@@ -172,41 +172,39 @@ TEST_P(SourceWalkHostileTest, HaltsNamingTheLimit)
 // itself with "the most".
 INSTANTIATE_TEST_SUITE_P(
         Trees, SourceWalkHostileTest,
-        testing::Values(HostileCase{"link_to_the_root",
-                                    [](const TempTree &t) {
-                                        t.Write("src/index.html", "i");
-                                        fs::create_directory_symlink("/", t.Path("src/root"));
-                                        return t.Path("src");
-                                    },
-                                    "the most"},
-                        HostileCase{"link_to_proc",
-                                    [](const TempTree &t) {
-                                        t.Write("src/index.html", "i");
-                                        fs::create_directory_symlink("/proc", t.Path("src/proc"));
-                                        return t.Path("src");
-                                    },
-                                    "the most"},
-                        HostileCase{"proc_self_as_source",
-                                    [](const TempTree &) { return std::string("/proc/self"); },
-                                    "the most"},
-                        HostileCase{"two_links_to_each_next_level",
-                                    [](const TempTree &t) {
-                                        // 2^24 routes to the last level, and not one file.
-                                        constexpr int kLevels = 24;
-                                        for (int level = 0; level <= kLevels; ++level)
-                                            t.Folder("src/l" + std::to_string(level));
-                                        for (int level = 0; level < kLevels; ++level) {
-                                            const std::string next =
-                                                    "../l" + std::to_string(level + 1);
-                                            const std::string here =
-                                                    "src/l" + std::to_string(level);
-                                            fs::create_directory_symlink(next, t.Path(here + "/a"));
-                                            fs::create_directory_symlink(next, t.Path(here + "/b"));
-                                        }
-                                        return t.Path("src/l0");
-                                    },
-                                    "folders, the most a build enters"}),
-        [](const auto &info) { return std::string(info.param.name); });
+        testing::Values(
+                HostileCase{"link_to_the_root",
+                            [](const TempTree &tree) {
+                                tree.Write("src/index.html", "i");
+                                fs::create_directory_symlink("/", tree.Path("src/root"));
+                                return tree.Path("src");
+                            },
+                            "the most"},
+                HostileCase{"link_to_proc",
+                            [](const TempTree &tree) {
+                                tree.Write("src/index.html", "i");
+                                fs::create_directory_symlink("/proc", tree.Path("src/proc"));
+                                return tree.Path("src");
+                            },
+                            "the most"},
+                HostileCase{"proc_self_as_source",
+                            [](const TempTree &) { return std::string("/proc/self"); }, "the most"},
+                HostileCase{"two_links_to_each_next_level",
+                            [](const TempTree &tree) {
+                                // 2^24 routes to the last level, and not one file.
+                                constexpr int kLevels = 24;
+                                for (int level = 0; level <= kLevels; ++level)
+                                    tree.Folder("src/l" + std::to_string(level));
+                                for (int level = 0; level < kLevels; ++level) {
+                                    const std::string next = "../l" + std::to_string(level + 1);
+                                    const std::string here = "src/l" + std::to_string(level);
+                                    fs::create_directory_symlink(next, tree.Path(here + "/a"));
+                                    fs::create_directory_symlink(next, tree.Path(here + "/b"));
+                                }
+                                return tree.Path("src/l0");
+                            },
+                            "folders, the most a build enters"}),
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SourceWalkTest, SkipsTheFilesItIsToldTo)
 {
@@ -252,18 +250,18 @@ INSTANTIATE_TEST_SUITE_P(
         Cases, SourceWalkProblemTest,
         testing::Values(
                 ProblemCase{"fifo",
-                            [](const TempTree &t) {
-                                t.Folder("src/media");
-                                ASSERT_EQ(::mkfifo(t.Path("src/media/pipe").c_str(), 0644), 0);
+                            [](const TempTree &tree) {
+                                tree.Folder("src/media");
+                                ASSERT_EQ(::mkfifo(tree.Path("src/media/pipe").c_str(), 0644), 0);
                             },
                             "media/pipe is a FIFO, not a file; it cannot be packed"},
                 ProblemCase{"socket",
-                            [](const TempTree &t) {
-                                t.Folder("src");
+                            [](const TempTree &tree) {
+                                tree.Folder("src");
                                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
                                 sockaddr_un address{};
                                 address.sun_family = AF_UNIX;
-                                const std::string path = t.Path("src/sock");
+                                const std::string path = tree.Path("src/sock");
                                 ASSERT_LT(path.size(), sizeof address.sun_path);
                                 path.copy(address.sun_path, path.size());
                                 ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address),
@@ -273,26 +271,26 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             "sock is a socket, not a file; it cannot be packed"},
                 ProblemCase{"device_behind_a_link",
-                            [](const TempTree &t) {
-                                t.Folder("src");
-                                fs::create_symlink("/dev/null", t.Path("src/null"));
+                            [](const TempTree &tree) {
+                                tree.Folder("src");
+                                fs::create_symlink("/dev/null", tree.Path("src/null"));
                             },
                             "null is a character device, not a file; it cannot be packed"},
                 ProblemCase{"dangling_link",
-                            [](const TempTree &t) {
-                                t.Folder("src/img");
-                                fs::create_symlink("gone.png", t.Path("src/img/logo.png"));
+                            [](const TempTree &tree) {
+                                tree.Folder("src/img");
+                                fs::create_symlink("gone.png", tree.Path("src/img/logo.png"));
                             },
                             "cannot read img/logo.png: no such file or directory"},
                 ProblemCase{"backslash_in_name",
-                            [](const TempTree &t) { t.Write("src/a\\b.txt", "x"); },
+                            [](const TempTree &tree) { tree.Write("src/a\\b.txt", "x"); },
                             "a\\\\b.txt: the name holds a backslash, which a package reads as a "
                             "folder separator; rename the file"},
                 ProblemCase{"backslash_in_folder_name",
-                            [](const TempTree &t) { t.Write("src/x\\y/b.txt", "x"); },
+                            [](const TempTree &tree) { tree.Write("src/x\\y/b.txt", "x"); },
                             "x\\\\y/b.txt: the name holds a backslash, which a package reads as "
                             "a folder separator; rename the file"}),
-        [](const auto &info) { return std::string(info.param.name); });
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SourceWalkTest, NameOf259BytesIsFineAnd260HaltsTheWalk)
 {

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ReceiptTextTest,
                                          ReceiptCase{4294967295, "-1"},
                                          ReceiptCase{4294967296, "0"}, ReceiptCase{4294967297, "1"},
                                          ReceiptCase{6442450944, "-2147483648"}),
-                         [](const auto &info) { return std::to_string(info.param.size); });
+                         [](const auto &testInfo) { return std::to_string(testInfo.param.size); });
 
 } // namespace
 } // namespace vk

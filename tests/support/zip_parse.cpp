@@ -52,9 +52,8 @@ bool ParseLocal(const Bytes &b, std::size_t at, LocalHeader &h, std::string &err
         error = "local header at " + std::to_string(at) + " runs past the end";
         return false;
     }
-    h.name.assign(b.begin() + at + 30, b.begin() + at + 30 + nameLength);
-    h.extra.assign(b.begin() + at + 30 + nameLength,
-                   b.begin() + at + 30 + nameLength + extraLength);
+    h.name.assign(b.data() + at + 30, b.data() + at + 30 + nameLength);
+    h.extra.assign(b.data() + at + 30 + nameLength, b.data() + at + 30 + nameLength + extraLength);
     h.dataOffset = at + 30 + nameLength + extraLength;
     return true;
 }
@@ -77,9 +76,8 @@ bool ParseCentral(const Bytes &b, std::size_t at, CentralHeader &h, std::string 
         error = "central header at " + std::to_string(at) + " runs past the end";
         return false;
     }
-    h.name.assign(b.begin() + at + 46, b.begin() + at + 46 + nameLength);
-    h.extra.assign(b.begin() + at + 46 + nameLength,
-                   b.begin() + at + 46 + nameLength + extraLength);
+    h.name.assign(b.data() + at + 46, b.data() + at + 46 + nameLength);
+    h.extra.assign(b.data() + at + 46 + nameLength, b.data() + at + 46 + nameLength + extraLength);
     return true;
 }
 
@@ -150,7 +148,7 @@ Bytes RawData(const Bytes &bytes, const ParsedEntry &entry)
     const std::size_t n = entry.central.compressedSize;
     if (!Fits(bytes, from, n))
         return {};
-    return Bytes(bytes.begin() + from, bytes.begin() + from + n);
+    return Bytes(bytes.data() + from, bytes.data() + from + n);
 }
 
 bool InflateRaw(const Bytes &stream, Bytes &out)

@@ -187,7 +187,9 @@ TEST_P(FaultTest, OutputRecoveringAfterOneShortWriteStillGivesASoundArchive)
 
 // The large entry fits the writer's buffer, or spans several of its flushes.
 INSTANTIATE_TEST_SUITE_P(LargeEntry, FaultTest, testing::Values(5000, 70000),
-                         [](const auto &info) { return "noise_" + std::to_string(info.param); });
+                         [](const auto &testInfo) {
+                             return "noise_" + std::to_string(testInfo.param);
+                         });
 
 TEST(FaultTest, SeekFailureWhileRewritingALocalHeader)
 {

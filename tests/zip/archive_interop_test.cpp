@@ -196,56 +196,56 @@ INSTANTIATE_TEST_SUITE_P(
         Trees, InteropTest,
         testing::Values(TreeCase{"example_site", CopySite, true},
                         TreeCase{"empty_files",
-                                 [](test::TempTree &t) {
-                                     t.Write("src/empty.txt", "");
-                                     t.Write("src/x.zip", "");
-                                     t.Write("src/folder/empty.html", "");
+                                 [](test::TempTree &tree) {
+                                     tree.Write("src/empty.txt", "");
+                                     tree.Write("src/x.zip", "");
+                                     tree.Write("src/folder/empty.html", "");
                                  },
                                  true},
                         TreeCase{"stored_and_deflated",
-                                 [](test::TempTree &t) {
-                                     t.Write("src/x.zip", test::NoiseBytes(5000, 1));
-                                     t.Write("src/movie.GZ", test::NoiseBytes(80000, 2));
-                                     t.Write("src/bundle.tgz", test::NoiseBytes(300, 3));
-                                     t.Write("src/page.html", Text(30000));
+                                 [](test::TempTree &tree) {
+                                     tree.Write("src/x.zip", test::NoiseBytes(5000, 1));
+                                     tree.Write("src/movie.GZ", test::NoiseBytes(80000, 2));
+                                     tree.Write("src/bundle.tgz", test::NoiseBytes(300, 3));
+                                     tree.Write("src/page.html", Text(30000));
                                  },
                                  true},
                         TreeCase{"file_of_20_MB",
-                                 [](test::TempTree &t) {
+                                 [](test::TempTree &tree) {
                                      Bytes big = test::NoiseBytes(10 << 20, 4);
                                      const std::string text = Text(10 << 20);
                                      big.insert(big.begin() + (4 << 20), text.begin(), text.end());
-                                     t.Write("src/big.bin", big);
+                                     tree.Write("src/big.bin", big);
                                  },
                                  false},
                         TreeCase{"thousand_small_files",
-                                 [](test::TempTree &t) {
+                                 [](test::TempTree &tree) {
                                      for (int i = 0; i < 1000; ++i)
-                                         t.Write("src/d" + std::to_string(i % 10) + "/f"
-                                                         + std::to_string(i) + ".txt",
-                                                 Text(static_cast<std::size_t>(i % 50) * 7));
+                                         tree.Write("src/d" + std::to_string(i % 10) + "/f"
+                                                            + std::to_string(i) + ".txt",
+                                                    Text(static_cast<std::size_t>(i % 50) * 7));
                                  },
                                  true},
                         TreeCase{"nested_folders",
-                                 [](test::TempTree &t) {
-                                     t.Write("src/a/b/c/d/e/f/g/deep.txt", Text(500));
-                                     t.Write("src/a/top.css", Text(200));
-                                     t.Write("src/a/b/c/archive.zip", test::NoiseBytes(100, 5));
+                                 [](test::TempTree &tree) {
+                                     tree.Write("src/a/b/c/d/e/f/g/deep.txt", Text(500));
+                                     tree.Write("src/a/top.css", Text(200));
+                                     tree.Write("src/a/b/c/archive.zip", test::NoiseBytes(100, 5));
                                  },
                                  true},
                         TreeCase{"spaces_and_utf8_names",
-                                 [](test::TempTree &t) {
-                                     t.Write("src/with space.txt", Text(100));
-                                     t.Write("src/\xC3\xBCn\xC3\xAF"
-                                             "c\xC3\xB6"
-                                             "d\xC3\xA9/"
-                                             "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt",
-                                             Text(300));
-                                     t.Write("src/\xE6\x97\xA5\xE6\x9C\xAC \xE5\x90\x8D.html",
-                                             Text(400));
+                                 [](test::TempTree &tree) {
+                                     tree.Write("src/with space.txt", Text(100));
+                                     tree.Write("src/\xC3\xBCn\xC3\xAF"
+                                                "c\xC3\xB6"
+                                                "d\xC3\xA9/"
+                                                "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt",
+                                                Text(300));
+                                     tree.Write("src/\xE6\x97\xA5\xE6\x9C\xAC \xE5\x90\x8D.html",
+                                                Text(400));
                                  },
                                  true}),
-        [](const auto &info) { return std::string(info.param.label); });
+        [](const auto &testInfo) { return std::string(testInfo.param.label); });
 
 } // namespace
 } // namespace vk

@@ -43,11 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
                         SuffixCase{"noextension", false}, SuffixCase{"zip", false},
                         SuffixCase{"archive.zip.", false}, SuffixCase{".gz", true},
                         SuffixCase{"dir.gz/file", false}, SuffixCase{"a.g", false}),
-        [](const auto &info) {
+        [](const auto &testInfo) {
             std::string s;
-            for (char c : info.param.name)
+            for (char c : testInfo.param.name)
                 s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-            return s + "_" + std::to_string(info.index);
+            return s + "_" + std::to_string(testInfo.index);
         });
 
 struct TimeCase
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                 TimeCase{"unix_epoch_clamped", 0, Dos(1980, 1, 1, 0, 0, 0)},
                 TimeCase{"before_1970_clamped", -86400 * 365, Dos(1980, 1, 1, 0, 0, 0)},
                 TimeCase{"after_2107_clamped", 4354819200 + 86400, Dos(2107, 12, 31, 23, 59, 58)}),
-        [](const auto &info) { return std::string(info.param.label); });
+        [](const auto &testInfo) { return std::string(testInfo.param.label); });
 
 TEST(DosTimeTest, TheTimeWordOfTheCheckByteExample)
 {

@@ -163,40 +163,40 @@ INSTANTIATE_TEST_SUITE_P(
                                        return AddMemoryEntry(h, "a", kByte, kMaxEntrySize + 1);
                                    }},
                         RefusedAdd{"missing_file", ArchiveOpenFailed,
-                                   [](ArchiveHandle *h, test::TempTree &t) {
-                                       return AddFileEntry(h, "a", t.Path("missing").c_str());
+                                   [](ArchiveHandle *h, test::TempTree &tree) {
+                                       return AddFileEntry(h, "a", tree.Path("missing").c_str());
                                    }},
                         RefusedAdd{"null_path", ArchiveOpenFailed,
                                    [](ArchiveHandle *h, test::TempTree &) {
                                        return AddFileEntry(h, "a", nullptr);
                                    }},
                         RefusedAdd{"folder", ArchiveOpenFailed,
-                                   [](ArchiveHandle *h, test::TempTree &t) {
-                                       return AddFileEntry(h, "a", t.Root().c_str());
+                                   [](ArchiveHandle *h, test::TempTree &tree) {
+                                       return AddFileEntry(h, "a", tree.Root().c_str());
                                    }},
                         // Opening a FIFO for reading would block until a writer comes.
                         RefusedAdd{"fifo", ArchiveOpenFailed,
-                                   [](ArchiveHandle *h, test::TempTree &t) {
-                                       const std::string fifo = t.Path("pipe");
+                                   [](ArchiveHandle *h, test::TempTree &tree) {
+                                       const std::string fifo = tree.Path("pipe");
                                        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
                                        return AddFileEntry(h, "a", fifo.c_str());
                                    }},
                         // A sparse file: 4 GiB long without using the space.
                         RefusedAdd{"file_of_4_GiB", ArchiveBadArgument,
-                                   [](ArchiveHandle *h, test::TempTree &t) {
-                                       const std::string big = t.Write("big.bin", "");
+                                   [](ArchiveHandle *h, test::TempTree &tree) {
+                                       const std::string big = tree.Write("big.bin", "");
                                        EXPECT_EQ(truncate(big.c_str(), 0x100000000LL), 0);
                                        return AddFileEntry(h, "big.bin", big.c_str());
                                    }},
                         RefusedAdd{"file_one_byte_over_limit", ArchiveBadArgument,
-                                   [](ArchiveHandle *h, test::TempTree &t) {
-                                       const std::string big = t.Write("big.zip", "");
+                                   [](ArchiveHandle *h, test::TempTree &tree) {
+                                       const std::string big = tree.Write("big.zip", "");
                                        EXPECT_EQ(truncate(big.c_str(),
                                                           static_cast<off_t>(kMaxEntrySize + 1)),
                                                  0);
                                        return AddFileEntry(h, "big.zip", big.c_str());
                                    }}),
-        [](const auto &info) { return std::string(info.param.label); });
+        [](const auto &testInfo) { return std::string(testInfo.param.label); });
 
 TEST(ArchiveLimitTest, NameOf259BytesIsAccepted)
 {

@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                 FileEntryCase{"zip_folder_is_not_a_suffix", "a.zip/readme", "a.zip/readme", 100,
                               0644, 8, 0x81800020},
                 FileEntryCase{"longest_name", kLongestName, kLongestName, 20, 0644, 8, 0x81800020}),
-        [](const auto &info) { return std::string(info.param.label); });
+        [](const auto &testInfo) { return std::string(testInfo.param.label); });
 
 TEST(ArchiveWriterTest, EntriesFollowEachOtherAndOffsetsAreRealPositions)
 {
@@ -393,7 +393,8 @@ TEST(ArchiveWriterTest, TwoArchivesAtOnceOnTwoThreads)
                 CreateArchive(path.c_str(), kPassword, ArchiveOptions{[seed] { return seed; }});
         for (int i = 0; i < 20; ++i) {
             const std::string name = "page" + std::to_string(i) + ".html";
-            EXPECT_EQ(AddMemoryEntry(handle, name.c_str(), text.data(), text.size() - i),
+            EXPECT_EQ(AddMemoryEntry(handle, name.c_str(), text.data(),
+                                     text.size() - static_cast<std::size_t>(i)),
                       ArchiveOk);
         }
         EXPECT_EQ(CloseArchive(handle), ArchiveOk);
@@ -447,7 +448,7 @@ TEST_P(NoPasswordTest, SizesGoIntoTheRewrittenLocalHeader)
 }
 
 INSTANTIATE_TEST_SUITE_P(NullAndEmpty, NoPasswordTest, testing::Values(nullptr, ""),
-                         [](const auto &info) { return info.param ? "empty" : "null"; });
+                         [](const auto &testInfo) { return testInfo.param ? "empty" : "null"; });
 
 } // namespace
 } // namespace vk

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Crc32Case{"a", "a", 0xE8B7BE43},
                         Crc32Case{"fox", "The quick brown fox jumps over the lazy dog", 0x414FA339},
                         Crc32Case{"zeros32", std::string(32, '\0'), 0x190A55AD}),
-        [](const auto &info) { return std::string(info.param.name); });
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Crc32, ZeroLengthReturnsCrcUnchangedAndNullReturnsZero)
 {
@@ -85,9 +85,9 @@ TEST(Crc32, LongInputsAgreeWithReferenceAroundEveryLaneBoundary)
     // Inputs of a few kilobytes go through the multi-lane path; lengths and offsets around its
     // chunk sizes catch a wrong join of the lanes or a wrong hand-over to the tail loops.
     const auto data = Pattern(9000);
-    for (std::size_t offset : {0, 1, 5}) {
+    for (std::size_t offset : {0u, 1u, 5u}) {
         for (std::size_t n :
-             {2047, 2048, 2049, 2055, 2056, 4095, 4096, 4097, 6151, 8192, 8999 - 5}) {
+             {2047u, 2048u, 2049u, 2055u, 2056u, 4095u, 4096u, 4097u, 6151u, 8192u, 8999u - 5u}) {
             ASSERT_EQ(Crc32Update(0xA5A5A5A5, data.data() + offset, n),
                       ReferenceCrc(0xA5A5A5A5, data.data() + offset, n))
                     << "offset " << offset << " length " << n;
@@ -100,7 +100,7 @@ TEST(Crc32, AnySplitIntoChunksGivesTheSameCrc)
     const auto data = Pattern(1000);
     const std::uint32_t whole = Crc32Update(0, data.data(), data.size());
     for (std::size_t first = 0; first <= 40; ++first)
-        for (std::size_t second : {0, 1, 7, 8, 9, 63, 500}) {
+        for (std::size_t second : {0u, 1u, 7u, 8u, 9u, 63u, 500u}) {
             std::uint32_t crc = Crc32Update(0, data.data(), first);
             crc = Crc32Update(crc, data.data() + first, second);
             crc = Crc32Update(crc, data.data() + first + second, data.size() - first - second);

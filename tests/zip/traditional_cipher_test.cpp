@@ -1,6 +1,7 @@
 #include "zip/traditional_cipher.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ TEST(CipherKeys, PasswordBytesAreTakenUnsigned)
     CipherKeys viaInit;
     InitCipherKeys(viaInit, "\xE9t\xE9");
     CipherKeys byHand;
-    for (std::uint8_t b : {0xE9, 0x74, 0xE9})
+    for (std::uint8_t b : std::initializer_list<std::uint8_t>{0xE9, 0x74, 0xE9})
         UpdateCipherKeys(byHand, b);
     EXPECT_TRUE(viaInit == byHand);
 }
@@ -56,15 +57,15 @@ TEST(Cipher, EncryptThenDecryptRestoresEveryByteString)
         for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{13}, plain.size()}) {
             CipherKeys enc;
             InitCipherKeys(enc, password);
-            std::vector<std::uint8_t> data(plain.begin(), plain.begin() + n);
+            std::vector<std::uint8_t> data(plain.data(), plain.data() + n);
             EncryptBytes(enc, data.data(), data.data(), n);
             if (n > 16) {
-                EXPECT_NE(data, std::vector<std::uint8_t>(plain.begin(), plain.begin() + n));
+                EXPECT_NE(data, std::vector<std::uint8_t>(plain.data(), plain.data() + n));
             }
             CipherKeys dec;
             InitCipherKeys(dec, password);
             DecryptBytes(dec, data.data(), n);
-            EXPECT_EQ(data, std::vector<std::uint8_t>(plain.begin(), plain.begin() + n));
+            EXPECT_EQ(data, std::vector<std::uint8_t>(plain.data(), plain.data() + n));
             EXPECT_TRUE(enc == dec) << "both sides end in the same key state";
         }
     }

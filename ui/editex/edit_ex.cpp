@@ -56,7 +56,7 @@ void CEditEx::SetTextSilently(const std::u16string &newText)
 {
     struct OwnChange
     {
-        explicit OwnChange(int &depth) : depth(depth) { ++depth; }
+        explicit OwnChange(int &counter) : depth(counter) { ++depth; }
         ~OwnChange() { --depth; }
         int &depth;
     } guard(m_OwnChange);
@@ -114,8 +114,8 @@ void CEditEx::RecordInsertion(std::u16string inserted)
 bool CEditEx::RecordClipboardPaste(QClipboard::Mode mode)
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QMimeData *data = clipboard->mimeData(mode);
-    if (data == nullptr || !data->hasText())
+    const QMimeData *mime = clipboard->mimeData(mode);
+    if (mime == nullptr || !mime->hasText())
         return false;
     // Unchanged: line breaks and all, as far as the length limit allows.
     RecordInsertion(clipboard->text(mode).toStdU16String());

@@ -42,10 +42,10 @@ ByteVector DeBruijnLetters()
 {
     ByteVector out;
     std::vector<int> a(3 * 8 + 1, 0);
-    auto visit = [&](auto &&self, int t, int p) -> void {
+    auto visit = [&](auto &&self, std::size_t t, std::size_t p) -> void {
         if (t > 3) {
             if (3 % p == 0)
-                for (int j = 1; j <= p; ++j)
+                for (std::size_t j = 1; j <= p; ++j)
                     out.push_back(static_cast<std::uint8_t>('a' + a[j]));
             return;
         }
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "2d47ae3ce5142b51aa4c3dd56ad4aad34eb316addaeece77b9ebddce3ee7dcf32ebee4d2"
                         "cbaebee6daeb6ebee5d6db6cc7ae3d274e9db971ebce8b576f499a2c6dbaacd9daaedb"
                         "8007"}),
-        [](const auto &info) { return info.param.name; });
+        [](const auto &testInfo) { return testInfo.param.name; });
 
 // Incompressible input is one stored block: the header bits 1,0,0 padded to a byte, the length
 // and its complement, then the bytes themselves.
@@ -171,7 +171,8 @@ TEST(DynamicBlock, TreeShapeFollowsTheHeapTieRules)
             expected = symbol == 'd' ? 4 : 3;
         if (symbol == 256)
             expected = 4;
-        EXPECT_EQ(block.literal_lengths[symbol], expected) << "symbol " << symbol;
+        EXPECT_EQ(block.literal_lengths[static_cast<std::size_t>(symbol)], expected)
+                << "symbol " << symbol;
     }
     for (const Token &t : block.tokens)
         EXPECT_EQ(t.length, 0);
@@ -253,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "_abcXbcdefgY[3,11][4,8]"},
                 // Among equally long matches the nearest wins.
                 MatchCase{"NearestOfEqualMatches", "_wxyz1wxyz2wxyz3", 8, "_wxyz1[4,5]2[4,5]3"}),
-        [](const auto &info) { return info.param.name; });
+        [](const auto &testInfo) { return testInfo.param.name; });
 
 // Length 258 has its own symbol, 285, without extra bits; 257 is symbol 284 with extra bits 30.
 TEST(MatchChoice, LongestLengthsUseTheirOwnSymbols)
@@ -300,9 +301,9 @@ TEST(MatchChoice, ThreeByteMatchesBeyond4096AreDroppedInLazyMode)
             filler = UniqueTrigramBytes(30000, seed, 64);
         ByteVector input(filler.begin(), filler.begin() + 1);
         input.insert(input.end(), marker.begin(), marker.end());
-        input.insert(input.end(), filler.begin() + 1, filler.begin() + 1 + gap);
+        input.insert(input.end(), filler.data() + 1, filler.data() + 1 + gap);
         input.insert(input.end(), marker.begin(), marker.end());
-        input.insert(input.end(), filler.begin() + 1 + gap, filler.begin() + 1 + gap + 100);
+        input.insert(input.end(), filler.data() + 1 + gap, filler.data() + 1 + gap + 100);
 
         CompressOptions options;
         options.level = c.level;
@@ -372,7 +373,7 @@ TEST(LengthLimit, RepairsTheDistanceCodeOfARealBlock)
     std::vector<long> frequencies(30);
     for (const Token &t : block.tokens)
         if (t.length != 0)
-            ++frequencies[DistanceCode(t.distance)];
+            ++frequencies[static_cast<std::size_t>(DistanceCode(t.distance))];
     EXPECT_EQ(UnlimitedDepth(frequencies), 16);
     EXPECT_EQ(*std::max_element(block.distance_lengths.begin(), block.distance_lengths.end()), 15);
     double kraft = 0;
@@ -408,7 +409,7 @@ TEST(LengthLimit, RepairsCodesDeeperThan15Bits)
         counts.push_back(counts[counts.size() - 1] + counts[counts.size() - 2]);
     ByteVector literals;
     for (std::vector<int> left = counts; std::accumulate(left.begin(), left.end(), 0) > 0;) {
-        for (int i = 0; i < 20; ++i) {
+        for (std::size_t i = 0; i < 20; ++i) {
             if (left[i] > 0) {
                 literals.push_back(static_cast<std::uint8_t>('A' + i));
                 --left[i];
@@ -446,7 +447,7 @@ TEST(LengthLimit, RepairsCodesDeeperThan15Bits)
     // model): A-G 15, H-I 13, J 11, then one bit less per letter down to T at 1; end of block 15.
     const int expected[20] = {15, 15, 15, 15, 15, 15, 15, 13, 13, 11,
                               10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
-    for (int i = 0; i < 20; ++i)
+    for (std::size_t i = 0; i < 20; ++i)
         EXPECT_EQ(info.blocks[0].literal_lengths['A' + i], expected[i]) << char('A' + i);
     EXPECT_EQ(info.blocks[0].literal_lengths[256], 15);
     EXPECT_EQ(block.size, 9401u);

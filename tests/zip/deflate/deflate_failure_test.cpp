@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, OutputRefusalTest,
                                          RefusalCase{"Random", RandomBytes(150000, 32)},
                                          RefusalCase{"Mixed", MixedBytes(1500000, 33)},
                                          RefusalCase{"Small", ByteVector{'h', 'e', 'l', 'l', 'o'}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // The archive writer keeps its context after a failed entry; the next entry must not suffer.
 TEST(OutputRefusal, NextEntryOnTheSameContextIsUnaffected)
@@ -147,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelTest,
                                          LevelCase{9, "bad pack level", kDeflateFlagMaximum},
                                          LevelCase{-3, "bad pack level", kDeflateFlagFast},
                                          LevelCase{100, "bad pack level", kDeflateFlagMaximum}),
-                         [](const auto &info) {
-                             const int level = info.param.level;
+                         [](const auto &testInfo) {
+                             const int level = testInfo.param.level;
                              return (level < 0 ? "Minus" + std::to_string(-level)
                                                : std::to_string(level));
                          });

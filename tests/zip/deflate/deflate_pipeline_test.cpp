@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                         PipelineCase{"Text65274", [] { return TextBytes(65274, 7); }},
                         PipelineCase{"LengthLimitRepair", [] { return FibonacciDistances(2); }},
                         PipelineCase{"LargeMixed", [] { return MixedBytes(kLarge, 12); }}),
-        [](const auto &info) { return info.param.name; });
+        [](const auto &testInfo) { return testInfo.param.name; });
 
 // Inputs whose parses resist joining: long matches that span segment boundaries, runs where two
 // parses stay out of step, data without any match. Small segments make many boundaries.
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                 SegmentCase{"Text65536", [] { return TextBytes(65536, 32); }},
                 SegmentCase{"CopiesAndRuns", [] { return PiecesWithCopies(400000, 33); }},
                 SegmentCase{"LengthLimitRepair", [] { return FibonacciDistances(34); }}),
-        [](const auto &info) { return info.param.name; });
+        [](const auto &testInfo) { return testInfo.param.name; });
 
 // Random inputs, levels, segment sizes and thread counts; every stream against the compressor's.
 TEST(PipelineSegmentsRandom, StitchedStreamsMatchTheCompressor)
@@ -442,7 +442,9 @@ TEST(PipelineStopDuringBridge, CancelAndRefusedWriteStopTheBridge)
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, PipelineStopTest, testing::Values(1, 2),
-                         [](const auto &info) { return std::to_string(info.param) + "Threads"; });
+                         [](const auto &testInfo) {
+                             return std::to_string(testInfo.param) + "Threads";
+                         });
 
 } // namespace
 } // namespace vk::test

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                         RoundTripCase{"Random65274", [] { return RandomBytes(65274, 9); }},
                         RoundTripCase{"Mixed131072", [] { return MixedBytes(131072, 10); }},
                         RoundTripCase{"LengthLimitRepair", [] { return FibonacciDistances(2); }}),
-        [](const auto &info) { return info.param.name; });
+        [](const auto &testInfo) { return testInfo.param.name; });
 
 } // namespace
 } // namespace vk::test

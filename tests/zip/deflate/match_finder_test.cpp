@@ -147,8 +147,8 @@ std::vector<SearchCase> Cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PrefixChainSearchTest, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<SearchCase> &info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<SearchCase> &testInfo) {
+                             return testInfo.param.name;
                          });
 
 } // namespace

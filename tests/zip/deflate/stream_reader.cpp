@@ -17,7 +17,8 @@ constexpr int kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    
                                1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr int kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr std::size_t kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                    11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 struct Failure : std::runtime_error
 {
@@ -55,31 +56,32 @@ public:
     {
         std::array<int, 16> count{};
         for (int l : lengths)
-            ++count[l];
+            ++count[static_cast<std::size_t>(l)];
         count[0] = 0;
         int left = 1;
-        for (int len = 1; len < 16; ++len) {
+        for (std::size_t len = 1; len < 16; ++len) {
             left = left * 2 - count[len];
             if (left < 0)
                 throw Failure("over-subscribed code");
         }
         m_Count = count;
         std::array<int, 16> offset{};
-        for (int len = 1; len < 15; ++len)
+        for (std::size_t len = 1; len < 15; ++len)
             offset[len + 1] = offset[len] + count[len];
         m_Symbols.resize(lengths.size());
         for (std::size_t s = 0; s < lengths.size(); ++s)
             if (lengths[s] != 0)
-                m_Symbols[offset[lengths[s]]++] = static_cast<int>(s);
+                m_Symbols[static_cast<std::size_t>(
+                        offset[static_cast<std::size_t>(lengths[s])]++)] = static_cast<int>(s);
     }
     int Decode(Bits &bits) const
     {
         int code = 0, first = 0, index = 0;
-        for (int len = 1; len < 16; ++len) {
+        for (std::size_t len = 1; len < 16; ++len) {
             code |= bits.Get(1);
             const int count = m_Count[len];
             if (code - count < first)
-                return m_Symbols[index + (code - first)];
+                return m_Symbols[static_cast<std::size_t>(index + (code - first))];
             index += count;
             first = (first + count) << 1;
             code <<= 1;
@@ -114,7 +116,8 @@ void ReadCodes(Bits &bits, Block &block, StreamInfo &info, const Code &lit, cons
             throw Failure("distance too far back");
         block.tokens.push_back({symbol, length, distance});
         for (int i = 0; i < length; ++i)
-            info.output.push_back(info.output[info.output.size() - distance]);
+            info.output.push_back(
+                    info.output[info.output.size() - static_cast<std::size_t>(distance)]);
     }
 }
 
@@ -137,10 +140,10 @@ void ReadDynamic(Bits &bits, Block &block, StreamInfo &info)
             if (lengths.empty())
                 throw Failure("repeat without a length");
             const int repeat = 3 + bits.Get(2);
-            lengths.insert(lengths.end(), repeat, lengths.back());
+            lengths.insert(lengths.end(), static_cast<std::size_t>(repeat), lengths.back());
         } else {
             const int repeat = symbol == 17 ? 3 + bits.Get(3) : 11 + bits.Get(7);
-            lengths.insert(lengths.end(), repeat, 0);
+            lengths.insert(lengths.end(), static_cast<std::size_t>(repeat), 0);
         }
     }
     if (lengths.size() != wanted)
@@ -177,7 +180,7 @@ std::optional<StreamInfo> ReadStream(std::span<const std::uint8_t> stream, std::
             } else if (type == 1) {
                 block.type = BlockType::Fixed;
                 std::vector<int> lit(288), dist(30, 5);
-                for (int s = 0; s < 288; ++s)
+                for (std::size_t s = 0; s < 288; ++s)
                     lit[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
                 ReadCodes(bits, block, info, Code(lit), Code(dist));
             } else if (type == 2) {

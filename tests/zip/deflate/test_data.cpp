@@ -136,9 +136,9 @@ ByteVector FibonacciDistances(std::uint64_t seed)
                     continue;
                 seen[key(out[n - 2], out[n - 1], out[from])] = true;
                 seen[key(out[n - 1], out[from], out[from + 1])] = true;
-                for (int k = 0; k < 4; ++k) {
-                    free_source[from + k] = false;
-                    out.push_back(out[from + k]);
+                for (std::size_t copied = 0; copied < 4; ++copied) {
+                    free_source[from + copied] = false;
+                    out.push_back(out[from + copied]);
                     free_source.push_back(false);
                 }
                 placed = true;
