@@ -30,7 +30,7 @@ InterruptCancel::InterruptCancel(CContentMaker &maker)
     action.sa_handler = OnSignal;
     // Reset to the default once caught, so that a second signal ends the process; calls it
     // interrupts are restarted rather than failed.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_RESTART); // glibc's constants are unsigned
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &m_OldInterrupt);
     sigaction(SIGTERM, &action, &m_OldTerminate);

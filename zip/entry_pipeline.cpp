@@ -46,8 +46,8 @@ struct Slot
 
 struct CEntryPipeline::State
 {
-    State(ArchiveHandle *handle, PipelineOptions options)
-        : writer(*handle->writer), options(std::move(options))
+    State(ArchiveHandle *handle, PipelineOptions given)
+        : writer(*handle->writer), options(std::move(given))
     {
     }
 

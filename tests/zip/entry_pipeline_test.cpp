@@ -46,7 +46,7 @@ public:
         Add("docs/page.html", test::TextBytes(kLarge));
         Add("docs/empty.gz", std::string());
         Add("noise.bin", test::NoiseBytes(kLarge));
-        for (int i = 0; i < 40; ++i)
+        for (std::size_t i = 0; i < 40; ++i)
             Add("many/f" + std::to_string(i) + ".css", test::TextBytes(100 + i * 997));
         // The headers carry each file's access time: read once now, a file keeps it (relatime)
         // through the builds compared.
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                         // Every deflated file but the tiny ones exceeds this budget.
                         PipelineCase{"four_threads_small_budget", 4, 100000},
                         PipelineCase{"eight_threads_no_budget", 8, 0}),
-        [](const auto &info) { return std::string(info.param.name); });
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // A failing file among many: the result is that of the first failing entry in order, whichever
 // thread met its failure first; every thread is joined before the add returns.
