@@ -1,5 +1,6 @@
 #include "packager/archive_name.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -21,18 +22,29 @@ std::string Describe(char c)
     return std::string("\"") + c + "\"";
 }
 
-// Device names Windows reserves in every folder, whatever the extension.
+// Device names Windows reserves in every folder: CON, PRN, AUX, NUL, COM0-COM9 and LPT0-LPT9,
+// also with the superscript digits 1, 2 and 3, in any case. Windows reads only what comes before
+// the first '.', less trailing spaces, so "con.txt", "nul.tar.gz" and "COM1 .x" are the devices.
 bool IsReservedOnWindows(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
+    std::string_view base = name.substr(0, name.find('.'));
+    while (base.ends_with(' '))
+        base.remove_suffix(1);
     std::string upper;
-    for (char c : name)
+    for (char c : base)
         upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
     for (std::string_view reserved : kPlain)
         if (upper == reserved)
             return true;
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT"))
-            && upper[3] >= '1' && upper[3] <= '9';
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT"))
+        return false;
+    const std::string_view number = std::string_view(upper).substr(3);
+    static constexpr std::array<std::string_view, 3> kSuperscripts = {"\xC2\xB9", "\xC2\xB2",
+                                                                      "\xC2\xB3"};
+    if (number.size() == 1)
+        return number[0] >= '0' && number[0] <= '9';
+    return std::find(kSuperscripts.begin(), kSuperscripts.end(), number) != kSuperscripts.end();
 }
 
 } // namespace

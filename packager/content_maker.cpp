@@ -1,40 +1,20 @@
 #include "packager/content_maker.h"
 
 #include <cerrno>
-#include <random>
 
 #include "packager/archive_name.h"
 #include "packager/content_index.h"
+#include "packager/fresh_name.h"
 #include "packager/printable_name.h"
 #include "packager/request_validation.h"
+#include "packager/token_receipt.h"
 
 namespace vk {
 namespace {
 
-std::string JoinPath(const std::string &folder, const std::string &name)
-{
-    if (!folder.empty() && folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
-FileKey KeyOf(const platform::PathStatus &status)
-{
-    return {status.device, status.inode};
-}
-
 std::string Shown(const std::string &name)
 {
     return PrintableName(name);
-}
-
-std::string Hex(std::uint32_t value)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, value >>= 4)
-        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-    return text;
 }
 
 // FNV-1a: tells whether the second walk meets the names of the first, in the same order, without
@@ -89,6 +69,8 @@ bool CContentMaker::Make(const BuildRequest &request)
     m_ReceiptProblem.clear();
     m_ReceiptPath.clear();
     m_Totals = {};
+    m_Outcome = MakeOutcome::NotBuilt;
+    m_OlderPackageExisted = false;
 
     // Refused before anything is written. An empty folder would silently mean "/": the whole
     // file system as source, or the root as output.
@@ -107,27 +89,36 @@ bool CContentMaker::Make(const BuildRequest &request)
 
     m_OutputFolder = request.OutputFolder;
     m_ArchivePath = JoinPath(request.OutputFolder, request.ArchiveName + ".vkpf");
-    const bool ok = BuildArchive(request.SourceFolder, m_ArchivePath);
-    if (ok && request.Protection != 0)
+    m_Outcome = BuildArchive(request.SourceFolder, m_ArchivePath);
+    // A package that stands gets its receipt, even one not yet on disk: an older receipt would
+    // describe a package that is gone.
+    if (m_Outcome != MakeOutcome::NotBuilt && request.Protection != 0)
         WriteTokenReceipt();
-    return ok;
+    return m_Outcome == MakeOutcome::Built;
 }
 
-bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::string &archivePath)
+MakeOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
+                                        const std::string &archivePath)
 {
     platform::FileSystem &files = *m_FileSystem;
-    std::vector<FileKey> skip;
+    std::vector<platform::FileIdentity> skip;
     platform::PathStatus existing;
     const platform::Status stat = files.Stat(archivePath, &existing);
-    if (!stat.ok() && stat.error() != ENOENT)
-        return Fail("cannot replace " + Shown(archivePath) + ": "
-                    + platform::ErrorText(stat.error()));
-    if (existing.kind == platform::PathKind::Folder || existing.kind == platform::PathKind::Special)
-        return Fail("cannot replace " + Shown(archivePath)
-                    + ": something other than a file has that name");
+    // Anything of the name, or a stat that cannot tell, is left untouched by a failed build.
+    m_OlderPackageExisted = stat.ok() || stat.error() != ENOENT;
+    if (!stat.ok() && stat.error() != ENOENT) {
+        Fail("cannot replace " + Shown(archivePath) + ": " + platform::ErrorText(stat.error()));
+        return MakeOutcome::NotBuilt;
+    }
+    if (existing.kind == platform::PathKind::Folder
+        || existing.kind == platform::PathKind::Special) {
+        Fail("cannot replace " + Shown(archivePath)
+             + ": something other than a file has that name");
+        return MakeOutcome::NotBuilt;
+    }
     // The older package of this name is replaced, not packed into its successor.
     if (existing.kind == platform::PathKind::RegularFile)
-        skip.push_back(KeyOf(existing));
+        skip.push_back(existing.identity);
 
     // The new package starts as an unnamed file in the output folder, so that a build ended
     // early by anything (a failure, Ctrl+C, kill -9, a crash) leaves nothing behind; it gets a
@@ -143,9 +134,9 @@ bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::str
                         return files.CreateFile(path, platform::CreateMode::Exclusive, &file);
                     },
                     tempPath))
-            return false;
+            return MakeOutcome::NotBuilt;
     }
-    skip.push_back({file->Identity().device, file->Identity().inode});
+    skip.push_back(file->Identity());
 
     AddFolder(sourceFolder, skip);
     bool ok = m_Totals.problems.empty();
@@ -177,15 +168,21 @@ bool CContentMaker::BuildArchive(const std::string &sourceFolder, const std::str
         file.reset();
         if (!tempPath.empty())
             (void)files.Remove(tempPath);
-        return false;
+        return MakeOutcome::NotBuilt;
     }
-    if (const platform::Status synced = files.SyncFolder(m_OutputFolder); !synced.ok())
-        return Fail("the package " + Shown(archivePath)
-                    + " may not survive a crash: " + platform::ErrorText(synced.error()));
-    return true;
+    // The rename stands whatever happens now; only its durability is in question.
+    if (const platform::Status synced = files.SyncFolder(m_OutputFolder); !synced.ok()) {
+        m_FailureReason = "The package " + Shown(archivePath)
+                + " was written but may not yet be on disk: cannot sync " + Shown(m_OutputFolder)
+                + ": " + platform::ErrorText(synced.error()) + ".";
+        m_Problems = {m_FailureReason};
+        return MakeOutcome::WrittenNotDurable;
+    }
+    return MakeOutcome::Built;
 }
 
-void CContentMaker::AddFolder(const std::string &folder, const std::vector<FileKey> &skip)
+void CContentMaker::AddFolder(const std::string &folder,
+                              const std::vector<platform::FileIdentity> &skip)
 {
     m_SourceFolder = folder;
     m_Skip = skip;
@@ -200,19 +197,11 @@ void CContentMaker::AddFolder(const std::string &folder, const std::vector<FileK
 bool CContentMaker::NameFreshFile(
         const std::function<platform::Status(const std::string &)> &create, std::string &path)
 {
-    // A random name beside the final one: the rename at the end stays within one file system.
-    std::random_device random;
-    for (int attempt = 0;; ++attempt) {
-        path = JoinPath(m_OutputFolder, ".vkpf-" + Hex(random()) + ".tmp");
-        const platform::Status created = create(path);
-        if (created.ok())
-            return true;
-        if (created.error() != EEXIST || attempt == 100) {
-            path.clear();
-            return Fail("cannot create a file in " + Shown(m_OutputFolder) + ": "
-                        + platform::ErrorText(created.error()));
-        }
-    }
+    const platform::Status created = CreateUnderFreshName(m_OutputFolder, create, &path);
+    if (!created.ok())
+        return Fail("cannot create a file in " + Shown(m_OutputFolder) + ": "
+                    + platform::ErrorText(created.error()));
+    return true;
 }
 
 std::string CContentMaker::WriteProblem(const ArchiveFailure &failure) const
@@ -333,21 +322,20 @@ void CContentMaker::WriteTokenReceipt()
     m_ReceiptPath = m_ArchivePath.substr(0, m_ArchivePath.size() - 5) + ".txt";
     platform::PathStatus archive;
     platform::Status status = files.Stat(m_ArchivePath, &archive);
-    // Written in place: a failure part way loses an older receipt of the name.
-    std::unique_ptr<platform::WritableFile> receipt;
+    bool renamed = false;
     if (status.ok())
-        status = files.CreateFile(m_ReceiptPath, platform::CreateMode::Truncate, &receipt);
-    if (status.ok()) {
-        const std::string digits = std::to_string(archive.size);
-        std::size_t written = 0;
-        status = receipt->Write(digits.data(), digits.size(), &written);
-        const platform::Status closed = receipt->Close();
-        if (status.ok())
-            status = closed;
-    }
-    if (!status.ok())
+        status = WriteReceiptFile(files, m_OutputFolder, m_ReceiptPath, ReceiptText(archive.size),
+                                  &renamed);
+    if (status.ok())
+        return;
+    const std::string cause = platform::ErrorText(status.error());
+    if (renamed)
+        m_ReceiptProblem = "The receipt " + Shown(m_ReceiptPath)
+                + " was written but may not yet be on disk: cannot sync " + Shown(m_OutputFolder)
+                + ": " + cause + ".";
+    else
         m_ReceiptProblem = "The package was built, but its receipt " + Shown(m_ReceiptPath)
-                + " was not written: " + platform::ErrorText(status.error()) + ".";
+                + " was not written: " + cause + ".";
 }
 
 } // namespace vk

@@ -28,6 +28,15 @@ struct BuildProgress
     std::string entryName; // the file just added; empty for the index record
 };
 
+// What a build left behind, so that a front end can tell a package at risk from none at all.
+enum class MakeOutcome {
+    NotBuilt, // no new package; an older one stands as it was, if there was one
+    Built, // the new package stands under its name and is on disk
+    // The new package stands under its name, but its folder could not be synced: a crash soon
+    // after may lose the rename. FailureReason() says why.
+    WrittenNotDurable,
+};
+
 class CContentMaker
 {
 public:
@@ -40,23 +49,32 @@ public:
     virtual ~CContentMaker() = default;
 
     // Builds the package. True when the archive was written completely and now stands under its
-    // final name; false otherwise, with FailureReason() saying why. Nothing is written when the
+    // final name, on disk; false otherwise, with FailureReason() saying why and Outcome() telling
+    // whether the new package stands all the same. Nothing is written when the
     // name or password is unusable or when any file below the source folder cannot be packed.
     // The new archive is written as an unnamed file (else under a temporary name) beside the
     // final one and renamed over it only once it is complete and on disk: a failed or killed
     // build leaves an older package as it was.
     // The receipt does not decide the result; see ReceiptProblem().
     [[nodiscard]] bool Make(const BuildRequest &request);
+    // After Make: Built exactly when Make returned true.
+    [[nodiscard]] MakeOutcome Outcome() const { return m_Outcome; }
 
     // After a failed Make: the first reason as a sentence a person can act on ("cannot read
     // images/logo.png: permission denied"), with a count of the further problems.
     [[nodiscard]] const std::string &FailureReason() const { return m_FailureReason; }
     // Every problem the failed build found, one sentence each.
     [[nodiscard]] const std::vector<std::string> &Problems() const { return m_Problems; }
-    // After a successful token-protected Make whose receipt could not be written: why.
+    // After a token-protected Make whose package stands (Outcome() not NotBuilt) but whose receipt
+    // was not written, or written but perhaps not yet on disk: why. An older receipt is left as it
+    // was unless the new one took its place.
     [[nodiscard]] const std::string &ReceiptProblem() const { return m_ReceiptProblem; }
 
     [[nodiscard]] const std::string &ArchivePath() const { return m_ArchivePath; }
+    // After Make: whether anything stood under the package's name before the build (or the build
+    // could not tell, and touched nothing). Only then may a front end say of a failed build that
+    // the package "is as it was".
+    [[nodiscard]] bool OlderPackageExisted() const { return m_OlderPackageExisted; }
     [[nodiscard]] const std::string &ReceiptPath() const { return m_ReceiptPath; }
 
     // Asks a running Make to stop, from any thread: it ends soon after as a failure that leaves an
@@ -82,15 +100,15 @@ public:
     void SetExclusion(ExclusionPredicate exclude) { m_Exclude = std::move(exclude); }
 
 private:
-    bool BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
+    MakeOutcome BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
     // Checks and counts every file below `folder` before anything is written (see
     // VisitSourceFolder); AddFiles then walks again and adds them in the same order. Two walks
     // keep memory to the depth of the tree, whatever the number of files.
-    void AddFolder(const std::string &folder, const std::vector<FileKey> &skip);
+    void AddFolder(const std::string &folder, const std::vector<platform::FileIdentity> &skip);
     bool AddFiles(ArchiveHandle *handle);
     bool AddFile(ArchiveHandle *handle, const SourceFile &file, const std::string &path);
     // Creates a file of a fresh temporary name in the output folder through `create` and stores
-    // the name in `path`.
+    // the name in `path`; a failure fails the build.
     bool NameFreshFile(const std::function<platform::Status(const std::string &)> &create,
                        std::string &path);
     bool WriteArchive(platform::WritableFile &file, const std::string &tempPath);
@@ -113,12 +131,14 @@ private:
     std::string m_ReceiptPath;
     std::string m_OutputFolder;
     std::string m_SourceFolder;
-    std::vector<FileKey> m_Skip;
+    std::vector<platform::FileIdentity> m_Skip;
     WalkSummary m_Totals;
     std::vector<std::uint64_t> m_NameHashes; // of the first walk's entry names, in order
     std::string m_FailureReason;
     std::vector<std::string> m_Problems;
     std::string m_ReceiptProblem;
+    MakeOutcome m_Outcome = MakeOutcome::NotBuilt;
+    bool m_OlderPackageExisted = false;
 
     ProgressCallback m_Progress;
     std::atomic<bool> m_CancelRequested{false};

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "packager/content_index.h"
+#include "packager/package_limits.h"
+#include "packager/printable_name.h"
 #include "platform/file_system.h"
 #include "zip/archive_writer.h"
 
 namespace vk {
 namespace {
 
-// The archive's limits, found before anything is written; the index record takes one entry.
-constexpr std::size_t kMaxFiles = kMaxArchiveEntries - 1;
+std::string Shown(const std::string &name)
+{
+    return PrintableName(name);
+}
 
 class Walker
 {
@@ -22,16 +27,42 @@ public:
     {
     }
 
+    void WalkRoot(const platform::PathStatus &root, const std::string &shownName)
+    {
+        m_Ancestors.push_back(root.identity);
+        m_FoldersEntered = 1;
+        WalkFolder(m_Walk.base, shownName);
+    }
+
+private:
+    [[nodiscard]] bool Ended() const { return m_Walk.stopped || m_Walk.halted; }
+
+    void Problem(std::string sentence)
+    {
+        if (m_Walk.halted)
+            return;
+        m_Walk.problems.push_back(std::move(sentence));
+        if (m_Walk.problems.size() == kMaxWalkProblems)
+            Halt(std::to_string(kMaxWalkProblems)
+                 + " files cannot be packed, the most a build reports; it looked no further");
+    }
+
+    // A limit of the package is reached: nothing after this point could make a package.
+    void Halt(std::string sentence)
+    {
+        m_Walk.problems.push_back(std::move(sentence));
+        m_Walk.halted = true;
+    }
+
     void WalkFolder(const std::string &folder, const std::string &shownName)
     {
         std::vector<std::string> names;
         if (const platform::Status listed = m_Files.ListFolder(folder, &names); !listed.ok()) {
-            m_Walk.problems.push_back("cannot list " + shownName + ": "
-                                      + platform::ErrorText(listed.error()));
+            Problem("cannot list " + shownName + ": " + platform::ErrorText(listed.error()));
             return;
         }
         for (const std::string &name : names) {
-            if (m_Walk.stopped)
+            if (Ended())
                 return;
             const std::string path = folder + name;
             const std::string entryName = path.substr(m_Walk.base.size());
@@ -47,63 +78,74 @@ public:
                 AddFile(path, entryName, status);
                 break;
             case platform::PathKind::Special:
-                m_Walk.problems.push_back(entryName + " is a " + status.specialKind
-                                          + ", not a file; it cannot be packed");
+                Problem(Shown(entryName) + " is a " + status.specialKind
+                        + ", not a file; it cannot be packed");
                 break;
             case platform::PathKind::Missing:
-                m_Walk.problems.push_back("cannot read " + entryName + ": "
-                                          + platform::ErrorText(status.error));
+                Problem("cannot read " + Shown(entryName) + ": "
+                        + platform::ErrorText(status.error));
                 break;
             }
         }
     }
 
-    void EnterRoot(const platform::PathStatus &root) { m_Ancestors.push_back(Key(root)); }
-
-private:
-    static FileKey Key(const platform::PathStatus &status) { return {status.device, status.inode}; }
-
     void WalkSubfolder(const std::string &path, const std::string &entryName,
                        const platform::PathStatus &status)
     {
-        const FileKey key = Key(status);
-        // A link back to a folder on the current path would nest the package in itself forever.
-        if (std::find(m_Ancestors.begin(), m_Ancestors.end(), key) != m_Ancestors.end())
+        // A link back to a folder on the current path would nest the tree in itself forever. A
+        // folder reached by two other routes is walked under both names: a site may use both.
+        if (std::find(m_Ancestors.begin(), m_Ancestors.end(), status.identity) != m_Ancestors.end())
             return;
-        m_Ancestors.push_back(key);
-        WalkFolder(path + "/", entryName);
+        if (++m_FoldersEntered > kMaxFoldersEntered) {
+            Halt("the walk reached " + Shown(entryName) + " after "
+                 + std::to_string(kMaxFoldersEntered)
+                 + " folders, the most a build enters; links in the source folder lead too far "
+                   "(into a system folder, or to the same folders by many routes)");
+            return;
+        }
+        m_Ancestors.push_back(status.identity);
+        WalkFolder(path + "/", Shown(entryName));
         m_Ancestors.pop_back();
     }
 
     void AddFile(const std::string &path, const std::string &entryName,
                  const platform::PathStatus &status)
     {
-        const std::vector<FileKey> &skip = m_Options.skip;
-        if (std::find(skip.begin(), skip.end(), Key(status)) != skip.end())
+        const std::vector<platform::FileIdentity> &skip = m_Options.skip;
+        if (std::find(skip.begin(), skip.end(), status.identity) != skip.end())
             return;
+        const std::string name = Shown(entryName);
         if (entryName.find('\\') != std::string::npos) {
-            m_Walk.problems.push_back(entryName
-                                      + ": the name holds a backslash, which a package reads as "
-                                        "a folder separator; rename the file");
+            Problem(name
+                    + ": the name holds a backslash, which a package reads as a folder "
+                      "separator; rename the file");
             return;
         }
         if (entryName.size() > kMaxEntryNameLength) {
-            m_Walk.problems.push_back(entryName + ": the path is "
-                                      + std::to_string(entryName.size())
-                                      + " bytes long; a package holds paths of at most "
-                                      + std::to_string(kMaxEntryNameLength) + " bytes");
+            Halt(name + ": the path is " + std::to_string(entryName.size())
+                 + " bytes long; a package holds paths of at most "
+                 + std::to_string(kMaxEntryNameLength) + " bytes");
             return;
         }
         if (status.size > kMaxEntrySize) {
-            m_Walk.problems.push_back(entryName + " is " + std::to_string(status.size)
-                                      + " bytes; a package holds files of at most "
-                                      + std::to_string(kMaxEntrySize) + " bytes (4 GiB less 14)");
+            Problem(name + " is " + std::to_string(status.size)
+                    + " bytes; a package holds files of at most " + std::to_string(kMaxEntrySize)
+                    + " bytes (4 GiB less 14)");
             return;
         }
         if (const int error =
                     m_Options.probeReadable ? platform::ProbeReadable(m_Files, path).error() : 0) {
-            m_Walk.problems.push_back("cannot read " + entryName + ": "
-                                      + platform::ErrorText(error));
+            Problem("cannot read " + name + ": " + platform::ErrorText(error));
+            return;
+        }
+        if (m_Walk.fileCount == kMaxPackageFiles) {
+            Halt(name + ": the source folder holds more than " + std::to_string(kMaxPackageFiles)
+                 + " files, the most a package holds");
+            return;
+        }
+        m_LeastBytes += LeastEntryBytes(entryName, status.size);
+        if (m_LeastBytes > kMaxPackageOffset) {
+            Halt(name + ": with it the package would pass 4 GiB, the most a package holds");
             return;
         }
         ++m_Walk.fileCount;
@@ -116,7 +158,10 @@ private:
     const WalkOptions &m_Options;
     const SourceVisitor &m_Visit;
     platform::FileSystem &m_Files;
-    std::vector<FileKey> m_Ancestors;
+    std::vector<platform::FileIdentity> m_Ancestors;
+    std::size_t m_FoldersEntered = 0;
+    // What the package takes at least before its central directory: the index record first.
+    std::uint64_t m_LeastBytes = LeastEntryBytes(kContentIndexName, kContentIndexHeadSize);
 };
 
 } // namespace
@@ -132,22 +177,19 @@ WalkSummary VisitSourceFolder(const std::string &sourceFolder, const WalkOptions
     (void)(options.fileSystem ? *options.fileSystem : platform::DefaultFileSystem())
             .Stat(walk.base, &root);
     if (root.kind != platform::PathKind::Folder) {
-        walk.problems.push_back("cannot list the source folder " + sourceFolder + ": "
+        walk.problems.push_back("cannot list the source folder " + Shown(sourceFolder) + ": "
                                 + (root.kind == platform::PathKind::Missing
                                            ? platform::ErrorText(root.error)
                                            : std::string("not a folder")));
         return walk;
     }
     Walker walker(walk, options, visit);
-    walker.EnterRoot(root);
-    walker.WalkFolder(walk.base, sourceFolder);
-    if (walk.fileCount > kMaxFiles)
-        walk.problems.push_back("the source folder holds " + std::to_string(walk.fileCount)
-                                + " files; a package holds at most " + std::to_string(kMaxFiles));
+    walker.WalkRoot(root, Shown(sourceFolder));
     return walk;
 }
 
-SourceWalk WalkSourceFolder(const std::string &sourceFolder, const std::vector<FileKey> &skip)
+SourceWalk WalkSourceFolder(const std::string &sourceFolder,
+                            const std::vector<platform::FileIdentity> &skip)
 {
     SourceWalk walk;
     WalkSummary summary = VisitSourceFolder(sourceFolder, {skip, true, nullptr, {}},
@@ -158,6 +200,7 @@ SourceWalk WalkSourceFolder(const std::string &sourceFolder, const std::vector<F
     walk.base = std::move(summary.base);
     walk.totalBytes = summary.totalBytes;
     walk.problems = std::move(summary.problems);
+    walk.halted = summary.halted;
     return walk;
 }
 

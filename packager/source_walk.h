@@ -8,20 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_identity.h"
+
 namespace vk {
 
 namespace platform {
 class FileSystem;
 } // namespace platform
-
-// A file's identity on the machine: the walk leaves out the package being written.
-struct FileKey
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-
-    friend bool operator==(const FileKey &, const FileKey &) = default;
-};
 
 struct SourceFile
 {
@@ -37,6 +30,7 @@ struct WalkSummary
     std::uint64_t totalBytes = 0;
     std::vector<std::string> problems; // one sentence per file that cannot be packed
     bool stopped = false; // the visitor asked to stop
+    bool halted = false; // a limit was reached; the last problem names it
 };
 
 // Called for each file in package order with its full path; returning false ends the walk.
@@ -48,7 +42,7 @@ using ExclusionPredicate = std::function<bool(std::string_view relativePath)>;
 
 struct WalkOptions
 {
-    std::vector<FileKey> skip; // files left out silently: the package being written
+    std::vector<platform::FileIdentity> skip; // files left out silently: the package being written
     bool probeReadable = true; // open each file once to prove it can be read
     platform::FileSystem *fileSystem = nullptr; // null: the real one
     ExclusionPredicate exclude; // may be empty: nothing is left out
@@ -57,13 +51,17 @@ struct WalkOptions
 // Visits every file below `sourceFolder`, depth first: a subfolder is walked completely before the
 // next entry of its parent; within a folder the order is the listing order, never sorted. Hidden
 // files are included; links are followed, except a link to a folder already on the path being
-// walked (which would never end). Folders never become entries. Everything that cannot be packed
-// faithfully (a folder that cannot be listed, a file that cannot be read, a FIFO, socket or
-// device, a name with a backslash, an entry name over 259 bytes, a file over the archive's size
-// limit, more files than a package holds) is a problem, and is not visited; the walk goes on so
-// that all of them are reported at once. Special files are never opened. Memory grows with the
-// depth of the tree, not with the number of files. `visit` may be empty: the walk then only
-// counts and checks.
+// walked (which would never end); a folder reached by two other routes is walked under both
+// names. Folders never become entries. A file that cannot be packed faithfully (a folder that
+// cannot be listed, a file that cannot be read, a FIFO, socket or device, a name with a
+// backslash, a file over the archive's size limit) is a problem, and is not visited; the walk
+// goes on so that all of them are reported at once, up to kMaxWalkProblems. A limit of the
+// package (more than kMaxPackageFiles files, a path over 259 bytes, a package that would pass
+// 4 GiB even if every deflated file shrank as far as deflate can, more than kMaxFoldersEntered
+// folders entered) halts the walk at the first file or folder past it, with a problem naming
+// the limit: every walk ends, whatever links the tree holds. Special files are never opened.
+// Memory grows with the depth of the tree, not with the number of files. `visit` may be empty:
+// the walk then only counts and checks.
 [[nodiscard]] WalkSummary VisitSourceFolder(const std::string &sourceFolder,
                                             const WalkOptions &options, const SourceVisitor &visit);
 
@@ -74,6 +72,7 @@ struct SourceWalk
     std::vector<SourceFile> files; // in package order
     std::uint64_t totalBytes = 0;
     std::vector<std::string> problems;
+    bool halted = false;
 
     [[nodiscard]] std::string FullPath(const SourceFile &file) const
     {
@@ -82,6 +81,6 @@ struct SourceWalk
 };
 
 [[nodiscard]] SourceWalk WalkSourceFolder(const std::string &sourceFolder,
-                                          const std::vector<FileKey> &skip);
+                                          const std::vector<platform::FileIdentity> &skip);
 
 } // namespace vk

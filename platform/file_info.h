@@ -3,18 +3,10 @@
 
 #include <cstdint>
 
+#include "platform/file_identity.h"
 #include "platform/file_time.h"
 
 namespace vk::platform {
-
-// Names one file on the machine, whatever path reached it.
-struct FileIdentity
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-
-    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
-};
 
 // DOS attribute bits as the archive's external attributes carry them.
 inline constexpr std::uint32_t kAttributeReadOnly = 0x01;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_identity.h"
 #include "platform/status.h"
 
 namespace vk::platform {
@@ -19,8 +20,7 @@ struct PathStatus
 {
     PathKind kind = PathKind::Missing;
     std::uint64_t size = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    FileIdentity identity;
     int error = 0; // errno of the failed stat
     const char *specialKind = ""; // "FIFO", "socket", "character device" or "block device"
 };

@@ -273,8 +273,8 @@ public:
         else if (S_ISBLK(st.st_mode))
             status->specialKind = "block device";
         status->size = static_cast<std::uint64_t>(st.st_size);
-        status->device = static_cast<std::uint64_t>(st.st_dev);
-        status->inode = static_cast<std::uint64_t>(st.st_ino);
+        status->identity.device = static_cast<std::uint64_t>(st.st_dev);
+        status->identity.inode = static_cast<std::uint64_t>(st.st_ino);
         return Status::Ok();
     }
 

@@ -3,20 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "zip/little_endian.h"
+
 namespace vk {
 namespace {
-
-void PutLe16(std::uint8_t *p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLe32(std::uint8_t *p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 void PutSignature(std::uint8_t *p, std::uint8_t third, std::uint8_t fourth)
 {

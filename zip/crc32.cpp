@@ -6,8 +6,7 @@
 // slicing-by-eight tables.
 #include "zip/crc32.h"
 
-#include <bit>
-#include <cstring>
+#include "zip/little_endian.h"
 
 namespace vk {
 namespace {
@@ -40,15 +39,6 @@ constexpr WordTables kSlice = MakeWordTables(0);
 constexpr WordTables kBraid = MakeWordTables(kWord * (kBraids - 1));
 static_assert(kSlice[7][1] == 0x77073096u, "the last byte of a word looks up the plain table");
 
-inline std::uint64_t LoadLe64(const unsigned char *p) noexcept
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
 // One word through a set of tables; `word` already holds the register in its low four bytes.
 inline std::uint32_t Step(const WordTables &t, std::uint64_t word) noexcept
 {
@@ -74,17 +64,17 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void *bytes, std::size_t leng
         for (std::size_t r = 0; r + 1 < rounds; ++r, p += kRound) {
 #pragma GCC unroll 6
             for (std::size_t k = 0; k < kBraids; ++k)
-                braid[k] = Step(kBraid, LoadLe64(p + kWord * k) ^ braid[k]);
+                braid[k] = Step(kBraid, GetLe64(p + kWord * k) ^ braid[k]);
         }
         // Each braid's register now stands at the start of its word in the last round.
         c = 0;
         for (std::size_t k = 0; k < kBraids; ++k)
-            c = Step(kSlice, LoadLe64(p + kWord * k) ^ braid[k] ^ c);
+            c = Step(kSlice, GetLe64(p + kWord * k) ^ braid[k] ^ c);
         p += kRound;
         length -= rounds * kRound;
     }
     for (; length >= kWord; length -= kWord, p += kWord)
-        c = Step(kSlice, LoadLe64(p) ^ c);
+        c = Step(kSlice, GetLe64(p) ^ c);
     for (; length > 0; --length, ++p)
         c = Crc32Table[(c ^ *p) & 0xFF] ^ (c >> 8);
     return ~c;

@@ -165,7 +165,9 @@ if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
   chmod -R a+rX "$src" && chmod 777 "$out" && chmod 666 "$out/site.vkpf"
   echo secret >"$src/secret.txt" && chmod 600 "$src/secret.txt"
   as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  "${as_nobody[@]}" timeout 30 "$vkpack" build --source "$src" --output "$out" --name site \
+  # A copy the other user can reach: the build tree may sit in a folder only its owner enters.
+  install -m 755 "$vkpack" "$work/vkpack-copy"
+  "${as_nobody[@]}" timeout 30 "$work/vkpack-copy" build --source "$src" --output "$out" --name site \
     >"$work/stdout" 2>"$work/stderr"
   status=$?
   [[ $status == 1 ]] || fail "unreadable file: exit $status"

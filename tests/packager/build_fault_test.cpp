@@ -185,7 +185,7 @@ TEST_F(BuildFaultTest, FileSystemWithoutUnnamedFilesUsesATemporaryName)
     ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
     EXPECT_EQ(files.Count(FsCall::CreateFile), 2u); // the temporary file, the receipt
     EXPECT_EQ(files.Count(FsCall::Link), 0u);
-    EXPECT_EQ(files.Count(FsCall::Rename), 1u);
+    EXPECT_EQ(files.Count(FsCall::Rename), 2u); // the package, the receipt
     EXPECT_EQ(FolderNames(m_Tree.Path("out")), (std::set<std::string>{"site.vkpf", "site.txt"}));
     EXPECT_THAT(CheckedNames(Out("site.vkpf")),
                 testing::UnorderedElementsAre(kContentIndexName, "index.html", "images/logo.png",
@@ -214,7 +214,8 @@ TEST_F(BuildFaultTest, ArchiveOver4GiBSaysSo)
 }
 
 // Every call of a build fails in turn. Each outcome is either the older package and receipt byte
-// for byte with a message naming the cause, or a complete new package; never a temporary file.
+// for byte with a message naming the cause, or a complete new package with a receipt that is
+// either new and whole or the older one as it was; never a temporary file.
 class FaultSweepTest : public BuildFaultTest
 {
 protected:
@@ -281,31 +282,42 @@ protected:
         EXPECT_EQ(FolderNames(m_Tree.Path("out")),
                   (std::set<std::string>{"site.vkpf", "site.txt"}));
         const test::Bytes package = test::ReadWholeFile(Out("site.vkpf"));
+        const std::string receipt = Text(test::ReadWholeFile(Out("site.txt")));
         if (package == m_OldPackage) {
             EXPECT_FALSE(built);
+            EXPECT_EQ(maker.Outcome(), MakeOutcome::NotBuilt);
+            EXPECT_TRUE(maker.OlderPackageExisted());
             EXPECT_THAT(maker.FailureReason(), HasSubstr(": " + cause));
-            EXPECT_EQ(test::ReadWholeFile(Out("site.txt")), m_OldReceipt);
+            EXPECT_EQ(receipt, Text(m_OldReceipt));
             return;
         }
         EXPECT_THAT(CheckedNames(Out("site.vkpf")),
                     testing::UnorderedElementsAre(kContentIndexName, "index.html",
                                                   "images/logo.png", "data/bundle.zip",
                                                   "readme.txt", "new.txt"));
-        // The package stands; a folder that could not be synced is said to be at risk.
-        if (!built) {
-            EXPECT_THAT(maker.FailureReason(), HasSubstr("may not survive a crash: " + cause));
+        // The package stands. A folder that could not be synced makes it written but perhaps
+        // not yet on disk: neither success nor "not built".
+        if (built) {
+            EXPECT_EQ(maker.Outcome(), MakeOutcome::Built);
+        } else {
+            EXPECT_EQ(maker.Outcome(), MakeOutcome::WrittenNotDurable);
+            EXPECT_EQ(maker.FailureReason(),
+                      "The package " + Out("site.vkpf")
+                              + " was written but may not yet be on disk: cannot sync "
+                              + m_Tree.Path("out") + ": " + cause + ".");
         }
-        const std::string receipt = Text(test::ReadWholeFile(Out("site.txt")));
+        // The receipt describes the package that stands, or is the older one as it was.
         const std::string newSize = std::to_string(package.size());
         if (maker.ReceiptProblem().empty()) {
-            EXPECT_EQ(receipt, built ? newSize : Text(m_OldReceipt));
-            return;
+            EXPECT_EQ(receipt, newSize);
+        } else if (receipt == newSize) {
+            EXPECT_THAT(maker.ReceiptProblem(),
+                        HasSubstr("was written but may not yet be on disk: cannot sync "
+                                  + m_Tree.Path("out") + ": " + cause));
+        } else {
+            EXPECT_EQ(receipt, Text(m_OldReceipt));
+            EXPECT_THAT(maker.ReceiptProblem(), HasSubstr("was not written: " + cause));
         }
-        EXPECT_THAT(maker.ReceiptProblem(), HasSubstr("was not written: " + cause));
-        // Today the receipt is written in place: a write that fails after the file was
-        // truncated loses the older receipt. Writing it as a temporary file renamed into place
-        // will leave only the older receipt here.
-        EXPECT_THAT(receipt, testing::AnyOf(Text(m_OldReceipt), std::string(), newSize));
     }
 
     test::Bytes m_OldPackage;

@@ -219,6 +219,47 @@ TEST_F(ContentMakerTest, PasswordBuildLeavesAnOlderReceiptAlone)
     EXPECT_EQ(Text(test::ReadWholeFile(Out("site.txt"))), "older receipt");
 }
 
+TEST_F(ContentMakerTest, AFolderLinkedTwiceIsPackedUnderBothNames)
+{
+    m_Tree.Write("shared/style.css", "body {}");
+    m_Tree.Write("src/index.html", "i");
+    fs::create_directory_symlink(m_Tree.Path("shared"), m_Tree.Path("src/css"));
+    fs::create_directory_symlink("../shared", m_Tree.Path("src/theme"));
+    CContentMaker maker;
+    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+    EXPECT_EQ(maker.Outcome(), MakeOutcome::Built);
+    const Unpacked unpacked = Unpack(Out("site.vkpf"));
+    EXPECT_THAT(unpacked.names,
+                testing::UnorderedElementsAre(kContentIndexName, "index.html", "css/style.css",
+                                              "theme/style.css"));
+    for (std::size_t i = 1; i < unpacked.names.size(); ++i) {
+        if (unpacked.names[i].ends_with("style.css")) {
+            EXPECT_EQ(Text(unpacked.contents[i]), "body {}");
+        }
+    }
+}
+
+TEST_F(ContentMakerTest, ALinkToTheRootEndsTheBuildNamingTheLimit)
+{
+    m_Tree.Write("out/site.vkpf", "older package");
+    m_Tree.Write("src/index.html", "i");
+    fs::create_directory_symlink("/", m_Tree.Path("src/root"));
+    CContentMaker maker;
+    EXPECT_FALSE(maker.Make(Request()));
+    EXPECT_EQ(maker.Outcome(), MakeOutcome::NotBuilt);
+    EXPECT_TRUE(maker.OlderPackageExisted());
+    ASSERT_FALSE(maker.Problems().empty());
+    EXPECT_THAT(maker.Problems().back(), HasSubstr("the most"));
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
+    EXPECT_EQ(Text(test::ReadWholeFile(Out("site.vkpf"))), "older package");
+
+    // Without an older package there is nothing a message could call "as it was".
+    CContentMaker fresh;
+    EXPECT_FALSE(fresh.Make(Request("fresh")));
+    EXPECT_FALSE(fresh.OlderPackageExisted());
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), std::set<std::string>{"site.vkpf"});
+}
+
 TEST_F(ContentMakerTest, UnwritableReceiptIsReported)
 {
     m_Tree.Folder("out/site.txt"); // a folder in the receipt's way
@@ -230,6 +271,8 @@ TEST_F(ContentMakerTest, UnwritableReceiptIsReported)
               "The package was built, but its receipt " + Out("site.txt")
                       + " was not written: is a directory.");
     EXPECT_TRUE(fs::is_regular_file(Out("site.vkpf")));
+    EXPECT_TRUE(fs::is_directory(Out("site.txt")));
+    EXPECT_EQ(FolderNames(m_Tree.Path("out")), (std::set<std::string>{"site.vkpf", "site.txt"}));
 }
 
 TEST_F(ContentMakerTest, RebuildReplacesThePackage)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -103,11 +104,29 @@ TEST(ArchiveNameTest, RefusesNamesNoFileCanCarry)
 TEST(ArchiveNameTest, AcceptsOrdinaryNames)
 {
     const std::string longest(250, 'n');
-    const std::string_view accepted[] = {"site",        "author_site", "a.b",     "...",
-                                         ".hidden",     "with space",  "CONSOLE", "COM0",
-                                         "caf\xC3\xA9", longest};
+    const std::string_view accepted[] = {
+            "site", "author_site", "a.b", "...", ".hidden", "with space", "caf\xC3\xA9", longest,
+            // Near the device names without being one.
+            "CONSOLE", "CON_site", "xcon.txt", "COM10", "LPT", "COM", "COM1x", "COM\xC2\xB4",
+            "NUL_", "AUX1.txt", ".CON", "COM\xC2\xB9x.a"};
     for (std::string_view name : accepted)
         EXPECT_EQ(ArchiveNameProblem(name), std::nullopt) << name;
+}
+
+// Windows takes CON, PRN, AUX, NUL, COM0-9, LPT0-9 and COM/LPT with a superscript 1, 2 or 3 as
+// the device, whatever extension follows the first '.', and ignores spaces before it.
+TEST(ArchiveNameTest, RefusesWindowsDeviceNamesWithAnyExtension)
+{
+    const std::string_view devices[] = {
+            "CON",         "con.txt",       "Con.",        "PRN.html", "aux.a.b",  "nul.tar.gz",
+            "NUL",         "COM1.x",        "com9",        "COM0",     "lpt0.txt", "LPT9.a.b",
+            "COM\xC2\xB9", "lpt\xC2\xB2.x", "LPT\xC2\xB3", "CON .txt", "nul ",
+    };
+    for (std::string_view name : devices) {
+        const auto problem = ArchiveNameProblem(name);
+        ASSERT_TRUE(problem) << name;
+        EXPECT_THAT(*problem, testing::HasSubstr("is a device name on Windows")) << name;
+    }
 }
 
 TEST(ArchiveNameTest, NamesTheOffendingControlCharacter)

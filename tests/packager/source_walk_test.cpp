@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "packager/package_limits.h"
 #include "support/as_other_user.h"
 #include "support/temp_tree.h"
 #include "zip/archive_writer.h"
@@ -128,6 +129,85 @@ TEST(SourceWalkTest, LinkLoopsEndAndOtherFolderLinksAreWalked)
                                               "linked/common.css", "alias.html"));
 }
 
+TEST(SourceWalkTest, AFolderLinkedTwiceIsWalkedUnderBothNames)
+{
+    TempTree tree;
+    tree.Write("shared/style.css", "s");
+    tree.Write("src/index.html", "i");
+    fs::create_directory_symlink(tree.Path("shared"), tree.Path("src/css"));
+    fs::create_directory_symlink("../shared", tree.Path("src/theme"));
+    const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
+    EXPECT_TRUE(walk.problems.empty());
+    EXPECT_THAT(Names(walk),
+                testing::UnorderedElementsAre("index.html", "css/style.css", "theme/style.css"));
+}
+
+// Trees no walk may follow to their end. Each must halt quickly, naming the limit it met.
+struct HostileCase
+{
+    const char *name;
+    // Makes the tree in `t` and returns the source folder to walk.
+    std::string (*make)(const TempTree &t);
+    const char *limit; // a piece of the last problem
+
+    friend void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SourceWalkHostileTest : public testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P(SourceWalkHostileTest, HaltsNamingTheLimit)
+{
+    TempTree tree;
+    const std::string source = GetParam().make(tree);
+    const WalkSummary walk = VisitSourceFolder(source, {}, {});
+    EXPECT_TRUE(walk.halted);
+    ASSERT_FALSE(walk.problems.empty());
+    EXPECT_THAT(walk.problems.back(), HasSubstr(GetParam().limit));
+    EXPECT_LE(walk.problems.size(), kMaxWalkProblems + 1);
+}
+
+// Whichever limit a system tree meets first depends on the machine; every one of them names
+// itself with "the most".
+INSTANTIATE_TEST_SUITE_P(
+        Trees, SourceWalkHostileTest,
+        testing::Values(HostileCase{"link_to_the_root",
+                                    [](const TempTree &t) {
+                                        t.Write("src/index.html", "i");
+                                        fs::create_directory_symlink("/", t.Path("src/root"));
+                                        return t.Path("src");
+                                    },
+                                    "the most"},
+                        HostileCase{"link_to_proc",
+                                    [](const TempTree &t) {
+                                        t.Write("src/index.html", "i");
+                                        fs::create_directory_symlink("/proc", t.Path("src/proc"));
+                                        return t.Path("src");
+                                    },
+                                    "the most"},
+                        HostileCase{"proc_self_as_source",
+                                    [](const TempTree &) { return std::string("/proc/self"); },
+                                    "the most"},
+                        HostileCase{"two_links_to_each_next_level",
+                                    [](const TempTree &t) {
+                                        // 2^24 routes to the last level, and not one file.
+                                        constexpr int kLevels = 24;
+                                        for (int level = 0; level <= kLevels; ++level)
+                                            t.Folder("src/l" + std::to_string(level));
+                                        for (int level = 0; level < kLevels; ++level) {
+                                            const std::string next =
+                                                    "../l" + std::to_string(level + 1);
+                                            const std::string here =
+                                                    "src/l" + std::to_string(level);
+                                            fs::create_directory_symlink(next, t.Path(here + "/a"));
+                                            fs::create_directory_symlink(next, t.Path(here + "/b"));
+                                        }
+                                        return t.Path("src/l0");
+                                    },
+                                    "folders, the most a build enters"}),
+        [](const auto &info) { return std::string(info.param.name); });
+
 TEST(SourceWalkTest, SkipsTheFilesItIsToldTo)
 {
     TempTree tree;
@@ -206,33 +286,41 @@ INSTANTIATE_TEST_SUITE_P(
                             "cannot read img/logo.png: no such file or directory"},
                 ProblemCase{"backslash_in_name",
                             [](const TempTree &t) { t.Write("src/a\\b.txt", "x"); },
-                            "a\\b.txt: the name holds a backslash, which a package reads as a "
+                            "a\\\\b.txt: the name holds a backslash, which a package reads as a "
                             "folder separator; rename the file"},
                 ProblemCase{"backslash_in_folder_name",
                             [](const TempTree &t) { t.Write("src/x\\y/b.txt", "x"); },
-                            "x\\y/b.txt: the name holds a backslash, which a package reads as "
+                            "x\\\\y/b.txt: the name holds a backslash, which a package reads as "
                             "a folder separator; rename the file"}),
         [](const auto &info) { return std::string(info.param.name); });
 
-TEST(SourceWalkTest, NameOf259BytesIsFineAnd260IsNot)
+TEST(SourceWalkTest, NameOf259BytesIsFineAnd260HaltsTheWalk)
 {
-    TempTree tree;
     const std::string folder(200, 'd');
-    tree.Write("src/" + folder + "/" + std::string(58, 'f'), "x"); // 259 bytes
-    tree.Write("src/" + folder + "/" + std::string(59, 'g'), "x"); // 260 bytes
-    const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
-    ASSERT_EQ(walk.files.size(), 1u);
-    EXPECT_EQ(walk.files[0].entryName.size(), 259u);
-    ASSERT_EQ(walk.problems.size(), 1u);
-    EXPECT_THAT(walk.problems[0],
-                HasSubstr("the path is 260 bytes long; a package holds paths of at most 259"));
+    for (const std::size_t length : {259u, 260u}) {
+        TempTree tree;
+        const std::string name = folder + "/" + std::string(length - folder.size() - 1, 'f');
+        tree.Write("src/" + name, "x");
+        const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
+        if (length == 259) {
+            EXPECT_THAT(Names(walk), ElementsAre(name));
+            EXPECT_TRUE(walk.problems.empty());
+            continue;
+        }
+        EXPECT_TRUE(walk.files.empty());
+        EXPECT_TRUE(walk.halted);
+        EXPECT_THAT(walk.problems,
+                    ElementsAre(name
+                                + ": the path is 260 bytes long; a package holds paths of at "
+                                  "most 259 bytes"));
+    }
 }
 
 TEST(SourceWalkTest, FilesOverTheSizeLimitAreProblems)
 {
     // Sparse files: nothing is read, so nothing of the size is ever written to the disk.
     TempTree tree;
-    tree.Write("src/largest.bin", "");
+    tree.Write("src/largest.bin", ""); // deflated: it may shrink to fit
     tree.Write("src/too_large.bin", "");
     fs::resize_file(tree.Path("src/largest.bin"), kMaxEntrySize);
     fs::resize_file(tree.Path("src/too_large.bin"), kMaxEntrySize + 1);
@@ -243,22 +331,52 @@ TEST(SourceWalkTest, FilesOverTheSizeLimitAreProblems)
                             "of at most 4294967282 bytes (4 GiB less 14)"));
 }
 
-TEST(SourceWalkTest, MoreFilesThanAPackageHoldsIsAProblem)
+TEST(SourceWalkTest, TheFileBeyondWhatAPackageHoldsHaltsTheWalk)
 {
     // The index record takes one of the 65535 entries the end record can count.
     TempTree tree;
     tree.Folder("src/a");
     tree.Folder("src/b");
-    for (std::size_t i = 0; i < kMaxArchiveEntries; ++i) {
+    for (std::size_t i = 0; i < kMaxArchiveEntries + 10; ++i) {
         const std::string path = tree.Path((i % 2 ? "src/a/" : "src/b/") + std::to_string(i));
         std::FILE *file = std::fopen(path.c_str(), "w");
         ASSERT_TRUE(file);
         std::fclose(file);
     }
     const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
-    EXPECT_THAT(walk.problems,
-                ElementsAre("the source folder holds 65535 files; a package holds "
-                            "at most 65534"));
+    EXPECT_EQ(walk.files.size(), 65534u);
+    EXPECT_TRUE(walk.halted);
+    ASSERT_EQ(walk.problems.size(), 1u);
+    EXPECT_THAT(walk.problems[0],
+                testing::MatchesRegex("[ab]/[0-9]+: the source folder holds more than 65534 "
+                                      "files, the most a package holds"));
+}
+
+TEST(SourceWalkTest, APackageThatMustPass4GiBHaltsTheWalk)
+{
+    // Sparse files, never read. Stored files count whole, so two of 2.5 GiB cannot fit; deflated
+    // ones may shrink, so three of nearly 4 GiB each are not refused by the walk.
+    constexpr std::uint64_t kLarge = 5ull << 29;
+    TempTree tree;
+    for (const char *name :
+         {"stored/one.zip", "stored/two.zip", "deflated/a.bin", "deflated/b.bin", "deflated/c.bin"})
+        tree.Write(std::string("src/") + name, "");
+    fs::resize_file(tree.Path("src/stored/one.zip"), kLarge);
+    fs::resize_file(tree.Path("src/stored/two.zip"), kLarge);
+    for (const char *name : {"a.bin", "b.bin", "c.bin"})
+        fs::resize_file(tree.Path(std::string("src/deflated/") + name), kMaxEntrySize);
+
+    const SourceWalk deflated = WalkSourceFolder(tree.Path("src/deflated"), {});
+    EXPECT_EQ(deflated.files.size(), 3u);
+    EXPECT_TRUE(deflated.problems.empty());
+
+    const SourceWalk stored = WalkSourceFolder(tree.Path("src/stored"), {});
+    EXPECT_EQ(stored.files.size(), 1u);
+    EXPECT_TRUE(stored.halted);
+    ASSERT_EQ(stored.problems.size(), 1u);
+    EXPECT_THAT(stored.problems[0],
+                testing::MatchesRegex("(one|two)\\.zip: with it the package would pass 4 GiB, "
+                                      "the most a package holds"));
 }
 
 TEST(SourceWalkTest, CollectsEveryProblem)

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "zip/crc32.h"
+#include "zip/little_endian.h"
 #include "zip/traditional_cipher.h"
 
 namespace vk::test {
@@ -86,13 +87,14 @@ bool ParseCentral(const Bytes &b, std::size_t at, CentralHeader &h, std::string 
 
 std::uint16_t Le16(const Bytes &b, std::size_t at)
 {
-    return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8);
+    (void)b.at(at + 1); // throws past the end, as a parser of damaged bytes must expect
+    return GetLe16(&b[at]);
 }
 
 std::uint32_t Le32(const Bytes &b, std::size_t at)
 {
-    return static_cast<std::uint32_t>(Le16(b, at))
-            | static_cast<std::uint32_t>(Le16(b, at + 2)) << 16;
+    (void)b.at(at + 3);
+    return GetLe32(&b[at]);
 }
 
 bool ParseArchive(const Bytes &b, ParsedArchive &archive, std::string &error)
