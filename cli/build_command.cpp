@@ -43,18 +43,13 @@ std::string ArchivePathOf(const std::string &folder, const std::string &name)
     return folder + (folder.ends_with('/') ? "" : "/") + name + ".vkpf";
 }
 
-FileKey KeyOf(const platform::PathStatus &status)
-{
-    return {status.device, status.inode};
-}
-
 // The checking walk alone: what the package would hold, and every problem; nothing is written.
 int DryRun(const Arguments &arguments, const std::string &archivePath)
 {
     WalkOptions options;
     const platform::PathStatus existing = platform::StatPath(archivePath);
     if (existing.kind == platform::PathKind::RegularFile)
-        options.skip.push_back(KeyOf(existing)); // the build replaces it, never packs it
+        options.skip.push_back(existing.identity); // the build replaces it, never packs it
     options.exclude = MakeExclusion(arguments.excludes);
     const WalkSummary walk = VisitSourceFolder(
             arguments.source, options, [&](const SourceFile &file, const std::string &) {
@@ -114,6 +109,7 @@ int RunBuild(const Arguments &arguments)
     const platform::PathStatus before = platform::StatPath(archivePath);
     CContentMaker maker;
     maker.SetExclusion(MakeExclusion(arguments.excludes));
+    maker.SetReuse(!arguments.noReuse);
     ProgressMeter meter(stderr, !arguments.quiet && ::isatty(STDERR_FILENO), arguments.verbose);
     maker.SetProgressCallback([&](const BuildProgress &p) { meter.Update(p); });
     const bool ok = maker.Make(request);
@@ -126,7 +122,7 @@ int RunBuild(const Arguments &arguments)
         const platform::PathStatus after = platform::StatPath(archivePath);
         const bool existed = before.kind == platform::PathKind::RegularFile;
         if (after.kind == platform::PathKind::RegularFile
-            && (!existed || KeyOf(after) != KeyOf(before)))
+            && (!existed || after.identity != before.identity))
             Complain("the new package stands as " + shownPath + ", but may not be on disk yet");
         else if (existed)
             Complain("no package written; " + shownPath + " is as it was");

@@ -153,7 +153,7 @@ int RunVerify(const std::string &packagePath, const std::string &source,
     // The folder as a build would walk it, leaving out the package itself when it lies inside.
     WalkOptions options;
     const platform::PathStatus self = platform::StatPath(packagePath);
-    options.skip.push_back({self.device, self.inode});
+    options.skip.push_back(self.identity);
     options.exclude = MakeExclusion(excludes);
     const WalkSummary walk = VisitSourceFolder(
             source, options, [&](const SourceFile &file, const std::string &fullPath) {

@@ -90,6 +90,7 @@ bool CContentMaker::Make(const BuildRequest &request)
     m_OutputFolder = request.OutputFolder;
     m_ArchivePath = JoinPath(request.OutputFolder, request.ArchiveName + ".vkpf");
     m_Outcome = BuildArchive(request.SourceFolder, m_ArchivePath);
+    m_Previous.reset();
     // A package that stands gets its receipt, even one not yet on disk: an older receipt would
     // describe a package that is gone.
     if (m_Outcome != MakeOutcome::NotBuilt && request.Protection != 0)
@@ -119,6 +120,14 @@ MakeOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
     // The older package of this name is replaced, not packed into its successor.
     if (existing.kind == platform::PathKind::RegularFile)
         skip.push_back(existing.identity);
+    // Opened before anything can replace it and held open to the end of the build, so that the
+    // streams proven from it are read from the same file.
+    m_Previous.reset();
+    if (m_Reuse && existing.kind == platform::PathKind::RegularFile) {
+        m_Previous = std::make_unique<PreviousPackage>();
+        if (!m_Previous->Open(files, archivePath, kArchivePassword))
+            m_Previous.reset();
+    }
 
     // The new package starts as an unnamed file in the output folder, so that a build ended
     // early by anything (a failure, Ctrl+C, kill -9, a crash) leaves nothing behind; it gets a
@@ -218,6 +227,7 @@ bool CContentMaker::WriteArchive(platform::WritableFile &file, const std::string
 {
     ArchiveOptions options = m_ArchiveOptions;
     options.fileSystem = m_FileSystem;
+    options.previous = m_Previous.get();
     ArchiveHandle *handle =
             CreateArchiveOn(m_OutputFactory ? m_OutputFactory(tempPath) : BorrowFileOutput(file),
                             kArchivePassword, options);
@@ -305,6 +315,9 @@ bool CContentMaker::AddFile(ArchiveHandle *handle, const SourceFile &file, const
         return Fail("cannot read " + name + ": " + platform::ErrorText(error));
     case ArchiveSizeChanged:
         return Fail(name + " changed while it was packed; build again");
+    case ArchivePreviousChanged:
+        return Fail("cannot take " + name + " from the older package " + Shown(m_ArchivePath)
+                    + ": it changed while it was read; build again");
     case ArchiveBadArgument:
         return Fail(name
                     + " is beyond what a package holds (name length, size or number of files)");

@@ -16,6 +16,7 @@
 #include "packager/source_walk.h"
 #include "platform/file_system.h"
 #include "zip/archive_writer.h"
+#include "zip/previous_package.h"
 
 namespace vk {
 
@@ -98,6 +99,11 @@ public:
     void SetFileSystem(platform::FileSystem &fileSystem) { m_FileSystem = &fileSystem; }
     // Paths below the source folder left out of the package (both walks); none by default.
     void SetExclusion(ExclusionPredicate exclude) { m_Exclude = std::move(exclude); }
+    // With reuse (the default), a deflated file whose name, size, modification time and CRC-32
+    // are those recorded in the older package of the name keeps its compressed stream from there,
+    // once that stream is proven to inflate to the file's content; the package's bytes are the
+    // same as without. An older package that cannot be read only costs time.
+    void SetReuse(bool reuse) { m_Reuse = reuse; }
 
 private:
     MakeOutcome BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
@@ -146,6 +152,8 @@ private:
     ArchiveOptions m_ArchiveOptions;
     platform::FileSystem *m_FileSystem = &platform::DefaultFileSystem();
     ExclusionPredicate m_Exclude;
+    bool m_Reuse = true;
+    std::unique_ptr<PreviousPackage> m_Previous; // during a build, when there is one to read
 };
 
 // The password every package is encrypted with; the viewer knows it, the author never sees it.

@@ -128,9 +128,18 @@ ArchiveResult AddEntry(ArchiveWriter &writer, const char *name, OpenSource openS
     const std::uint64_t dataStart = writer.sink.Position();
     writer.encrypting = encrypted;
     std::uint32_t compressorCount = 0;
-    const bool dataWritten = entry.method == kMethodStored
-            ? StoreEntry(writer)
-            : CompressEntry(writer, entry, compressorCount);
+    ReusedStream reused;
+    if (entry.method == kMethodDeflated && encrypted && writer.previous)
+        reused = ReuseStream(*writer.previous, entry.name, source, writer.reused,
+                             [&](std::span<const std::uint8_t> bytes) {
+                                 return WriteBytes(writer, bytes.data(), bytes.size())
+                                         == bytes.size();
+                             });
+    if (reused.taken)
+        compressorCount = static_cast<std::uint32_t>(reused.streamSize);
+    const bool dataWritten = reused.taken   ? reused.outputOk
+            : entry.method == kMethodStored ? StoreEntry(writer)
+                                            : CompressEntry(writer, entry, compressorCount);
     writer.encrypting = false;
     const ArchiveResult sourceResult = CheckSourceUnchanged(source);
     const platform::Status sourceFailure = source.failure;
@@ -140,6 +149,8 @@ ArchiveResult AddEntry(ArchiveWriter &writer, const char *name, OpenSource openS
         return OutputFailed(writer, ArchiveWriteFailed);
     if (!dataWritten)
         return ArchiveWriteFailed;
+    if (reused.broken)
+        return ArchivePreviousChanged;
     if (entry.method == kMethodDeflated && compressorCount != static_cast<std::uint32_t>(dataSize))
         return ArchiveWriteFailed; // the compressor's count disagrees with the bytes it handed out
     // A source that changed while it was read would be packed torn: refused, deflated or stored.
@@ -231,6 +242,7 @@ ArchiveHandle *CreateArchiveOn(std::unique_ptr<ArchiveOutput> output, const char
     if (password)
         writer->password = password;
     writer->seed = options.seed;
+    writer->previous = options.previous;
     return new ArchiveHandle{kArchiveHandleKind, writer.release()};
 }
 

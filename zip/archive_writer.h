@@ -34,6 +34,9 @@ inline constexpr ArchiveResult ArchiveSeekFailed = 0x2000000;
 // A source changed while it was read: it gave more or fewer bytes than its size when opened, or
 // its size or modification time differs afterwards. Stored and deflated entries alike.
 inline constexpr ArchiveResult ArchiveSizeChanged = 0x4000000;
+// The previous package (ArchiveOptions::previous) changed between proving an entry's stream and
+// copying it, after part of it was written: the entry cannot be completed.
+inline constexpr ArchiveResult ArchivePreviousChanged = 0x8000000;
 
 inline constexpr std::uint32_t kArchiveHandleKind = 2;
 
@@ -48,6 +51,7 @@ inline constexpr std::uint64_t kMaxEntrySize = 0xFFFFFFFEu - 12;
 inline constexpr std::size_t kMaxEntryNameLength = 259;
 
 struct ArchiveWriter;
+class PreviousPackage;
 
 // What callers hold between CreateArchive and CloseArchive. Owns the writer.
 struct ArchiveHandle
@@ -64,6 +68,10 @@ struct ArchiveOptions
     // Opens the sources and creates the output of CreateArchive. Null: the real file system.
     // Not owned; it must outlive the handle.
     platform::FileSystem *fileSystem = nullptr;
+    // The package this one replaces: a deflated file unchanged since it takes its proven stream
+    // from there instead of being compressed again (the bytes written are the same). Null:
+    // every file is compressed. Not owned; it must outlive the handle.
+    const PreviousPackage *previous = nullptr;
 };
 
 // What lies behind a failed add or close, for a message that names the real cause.

@@ -14,6 +14,7 @@
 #include "zip/archive_source.h"
 #include "zip/central_directory_store.h"
 #include "zip/deflate/deflate.h"
+#include "zip/entry_reuse.h"
 #include "zip/traditional_cipher.h"
 
 namespace vk {
@@ -41,6 +42,8 @@ struct ArchiveWriter
     bool encrypting = false; // WriteBytes encrypts while set
     CipherKeys keys;
     std::function<std::uint32_t()> seed;
+    const PreviousPackage *previous = nullptr; // offers proven streams for deflated entries
+    std::vector<std::uint8_t> reused; // a proven stream kept in memory
     CentralDirectoryStore central; // the headers of the finished entries
     DeflateContextPtr compressor; // from the first deflated entry on
     ArchiveSource source;
