@@ -69,6 +69,7 @@ bool CContentMaker::Make(const BuildRequest &request)
     m_ReceiptProblem.clear();
     m_ReceiptPath.clear();
     m_Totals = {};
+    m_ReusedFiles = 0;
     m_Outcome = MakeOutcome::NotBuilt;
     m_OlderPackageExisted = false;
 
@@ -90,6 +91,8 @@ bool CContentMaker::Make(const BuildRequest &request)
     m_OutputFolder = request.OutputFolder;
     m_ArchivePath = JoinPath(request.OutputFolder, request.ArchiveName + ".vkpf");
     m_Outcome = BuildArchive(request.SourceFolder, m_ArchivePath);
+    if (m_Previous)
+        m_ReusedFiles = m_Previous->ProvenCount();
     m_Previous.reset();
     // A package that stands gets its receipt, even one not yet on disk: an older receipt would
     // describe a package that is gone.

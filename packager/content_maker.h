@@ -104,6 +104,8 @@ public:
     // once that stream is proven to inflate to the file's content; the package's bytes are the
     // same as without. An older package that cannot be read only costs time.
     void SetReuse(bool reuse) { m_Reuse = reuse; }
+    // After Make: how many files took their compressed data from the older package.
+    [[nodiscard]] std::size_t ReusedFiles() const { return m_ReusedFiles; }
 
 private:
     MakeOutcome BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
@@ -153,6 +155,7 @@ private:
     platform::FileSystem *m_FileSystem = &platform::DefaultFileSystem();
     ExclusionPredicate m_Exclude;
     bool m_Reuse = true;
+    std::size_t m_ReusedFiles = 0;
     std::unique_ptr<PreviousPackage> m_Previous; // during a build, when there is one to read
 };
 

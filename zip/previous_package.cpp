@@ -107,7 +107,10 @@ bool PreviousPackage::Prove(const DirectoryEntry &entry, platform::ReadableFile 
     proof->kept = keep;
     if (!keep)
         kept->clear();
-    return proof->crc == entry.crc;
+    if (proof->crc != entry.crc)
+        return false;
+    m_Proven.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 bool PreviousPackage::Copy(const DirectoryEntry &entry, const ProvenStream &proof,

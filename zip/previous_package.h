@@ -5,6 +5,7 @@
 // file edited behind an unchanged date) only means compressing afresh.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,11 @@ public:
     bool Open(platform::FileSystem &fileSystem, const std::string &path, const char *password);
 
     [[nodiscard]] bool IsOpen() const noexcept { return !m_ByName.empty(); }
+    // How many streams Prove has found sound so far.
+    [[nodiscard]] std::size_t ProvenCount() const noexcept
+    {
+        return m_Proven.load(std::memory_order_relaxed);
+    }
 
     // The deflated entry that recorded `file` as it is now (name, size, DOS date and time, and
     // the extended timestamp's modification time), or null. A name recorded twice gives null.
@@ -82,6 +88,7 @@ private:
     ArchiveReader m_Reader;
     std::string m_Password;
     std::unordered_map<std::string_view, std::size_t> m_ByName; // into m_Reader.Entries()
+    mutable std::atomic<std::size_t> m_Proven{0};
 };
 
 } // namespace vk
