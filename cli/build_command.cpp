@@ -105,8 +105,6 @@ int RunBuild(const Arguments &arguments)
     if (arguments.dryRun)
         return DryRun(arguments, archivePath);
 
-    // What stood under the package's name before, to tell afterwards what a failure left.
-    const platform::PathStatus before = platform::StatPath(archivePath);
     CContentMaker maker;
     maker.SetExclusion(MakeExclusion(arguments.excludes));
     maker.SetReuse(!arguments.noReuse);
@@ -119,15 +117,15 @@ int RunBuild(const Arguments &arguments)
     if (!ok) {
         for (const std::string &problem : maker.Problems())
             Complain(problem);
-        const platform::PathStatus after = platform::StatPath(archivePath);
-        const bool existed = before.kind == platform::PathKind::RegularFile;
-        if (after.kind == platform::PathKind::RegularFile
-            && (!existed || after.identity != before.identity))
+        if (maker.Outcome() == MakeOutcome::WrittenNotDurable) {
             Complain("the new package stands as " + shownPath + ", but may not be on disk yet");
-        else if (existed)
+            if (!maker.ReceiptProblem().empty())
+                Complain(maker.ReceiptProblem());
+        } else if (maker.OlderPackageExisted()) {
             Complain("no package written; " + shownPath + " is as it was");
-        else
+        } else {
             Complain("no package written");
+        }
         return 1;
     }
     std::printf("%s\n", shownPath.c_str());
