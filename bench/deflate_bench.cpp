@@ -1,5 +1,6 @@
 // Deflate throughput and ratio on real corpora, ours beside zlib at level 8 in the same run, and
-// the two-thread pipeline beside one thread on the largest text.
+// the pipeline with two threads beside one thread on the HTML corpus and on one 100 MiB HTML
+// input (the pages repeated).
 //
 // Corpora (each skipped when missing): the HTML pages of the Python 3.11 documentation
 // (python3.11-doc) concatenated in name order; a tar of the packages' copyright files from
@@ -110,6 +111,24 @@ std::vector<Corpus> &Corpora()
         return c;
     }();
     return corpora;
+}
+
+// The HTML pages repeated to 100 MiB: one large file, as the packer meets it.
+const Bytes &Html100()
+{
+    static const Bytes bytes = [] {
+        const Bytes &html = Corpora().front().bytes;
+        Bytes out;
+        constexpr std::size_t kSize = 100u << 20;
+        out.reserve(kSize);
+        while (!html.empty() && out.size() < kSize)
+            out.insert(out.end(), html.begin(),
+                       html.begin()
+                               + static_cast<std::ptrdiff_t>(
+                                       std::min(html.size(), kSize - out.size())));
+        return out;
+    }();
+    return bytes;
 }
 
 struct MemoryEntry
@@ -277,13 +296,17 @@ public:
                         ours->second.mb_per_s / zlib->second.mb_per_s, ours->second.ratio,
                         zlib->second.ratio);
         }
-        const auto one = m_Rows.find("Pipeline1/Html");
-        const auto two = m_Rows.find("Pipeline2/Html");
-        if (one != m_Rows.end() && two != m_Rows.end())
-            std::printf("\npipeline on Html, wall clock: 1 thread %.1f MB/s, 2 threads %.1f MB/s "
-                        "(%.2fx)\n",
-                        one->second.mb_per_s, two->second.mb_per_s,
-                        two->second.mb_per_s / one->second.mb_per_s);
+        for (const char *corpus : {"Html", "Html100"}) {
+            const auto one = m_Rows.find(std::string("Pipeline1/") + corpus);
+            const auto two = m_Rows.find(std::string("Pipeline2/") + corpus);
+            if (one == m_Rows.end() || two == m_Rows.end())
+                continue;
+            std::printf("pipeline on %s, wall clock: 1 thread %.1f MB/s, 2 threads %.1f MB/s "
+                        "(%.2fx), sizes %.4f and %.4f\n",
+                        corpus, one->second.mb_per_s, two->second.mb_per_s,
+                        two->second.mb_per_s / one->second.mb_per_s, one->second.ratio,
+                        two->second.ratio);
+        }
     }
 
 private:
@@ -319,12 +342,16 @@ int main(int argc, char **argv)
     }
     const Bytes *html = &Corpora().front().bytes;
     if (!html->empty()) {
-        for (int threads : {1, 2})
-            configure(
-                    benchmark::RegisterBenchmark(
-                            ("Pipeline" + std::to_string(threads) + "/Html").c_str(),
-                            [html, threads](benchmark::State &s) { Pipeline(s, *html, threads); }))
-                    ->UseRealTime();
+        for (const char *corpus : {"Html", "Html100"}) {
+            const Bytes *input = std::string(corpus) == "Html" ? html : &Html100();
+            for (int threads : {1, 2})
+                configure(benchmark::RegisterBenchmark(
+                                  ("Pipeline" + std::to_string(threads) + "/" + corpus).c_str(),
+                                  [input, threads](benchmark::State &s) {
+                                      Pipeline(s, *input, threads);
+                                  }))
+                        ->UseRealTime();
+        }
     }
     SideBySideReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

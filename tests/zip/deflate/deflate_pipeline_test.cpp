@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,169 @@ INSTANTIATE_TEST_SUITE_P(
                         PipelineCase{"LargeMixed", [] { return MixedBytes(kLarge, 12); }}),
         [](const auto &info) { return info.param.name; });
 
+// Inputs whose parses resist joining: long matches that span segment boundaries, runs where two
+// parses stay out of step, data without any match. Small segments make many boundaries.
+struct SegmentCase
+{
+    std::string name;
+    std::function<ByteVector()> make;
+
+    friend void PrintTo(const SegmentCase &c, std::ostream *os) { *os << c.name; }
+};
+
+ByteVector Concatenate(std::initializer_list<ByteVector> parts)
+{
+    ByteVector out;
+    for (const ByteVector &part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// `size` bytes in pieces of text, unmatched, random bytes and copies of earlier bytes (a copy of a
+// few hundred to a few thousand bytes from up to 40000 back makes a chain of long matches).
+ByteVector PiecesWithCopies(std::size_t size, std::uint64_t seed)
+{
+    Rng rng(seed);
+    ByteVector out;
+    while (out.size() < size) {
+        const std::size_t run =
+                std::min(size - out.size(), 1 + rng.Below(rng.Below(4) == 0 ? 60000 : 3000));
+        switch (rng.Below(5)) {
+        case 0: {
+            const ByteVector part = TextBytes(run, rng.Next());
+            out.insert(out.end(), part.begin(), part.end());
+            break;
+        }
+        case 1: {
+            const ByteVector part = RandomBytes(run, rng.Next());
+            out.insert(out.end(), part.begin(), part.end());
+            break;
+        }
+        case 2:
+            out.insert(out.end(), run,
+                       static_cast<std::uint8_t>(rng.Below(3) == 0 ? rng.Next() : 0));
+            break;
+        default:
+            if (out.empty()) {
+                out.push_back(static_cast<std::uint8_t>(rng.Next()));
+                break;
+            }
+            const std::size_t distance = 1 + rng.Below(std::min<std::size_t>(out.size(), 40000));
+            for (std::size_t n = 0; n < run; ++n)
+                out.push_back(out[out.size() - distance]);
+            break;
+        }
+    }
+    return out;
+}
+
+DeflateOutcome RunPipeline(CDeflatePipeline &deflater, std::span<const std::uint8_t> input,
+                           ByteVector &output, int level = 8,
+                           std::uint32_t largest_read = 0xFFFFFFFFu)
+{
+    MemoryIo io;
+    io.input = input;
+    io.largest_read = largest_read;
+    io.varied_reads = largest_read != 0xFFFFFFFFu;
+    const DeflateOutcome outcome = deflater.Run(io.Io(), level);
+    EXPECT_EQ(outcome.bytes_out, io.output.size());
+    output = std::move(io.output);
+    return outcome;
+}
+
+class PipelineSegmentsTest : public testing::TestWithParam<SegmentCase>
+{
+};
+
+// Segments of a few KiB and overruns from one byte up: nearly every boundary needs a bridge or a
+// join inside a long match, and the stitched stream must still be the compressor's.
+TEST_P(PipelineSegmentsTest, ManySegmentBoundariesKeepTheBytes)
+{
+    const ByteVector input = GetParam().make();
+    const CompressResult reference = Compress(input);
+    ASSERT_EQ(reference.failure, nullptr);
+
+    struct Setting
+    {
+        int threads;
+        std::uint32_t segment;
+        std::uint32_t overrun;
+        std::uint32_t largest_read;
+    };
+    for (const Setting &setting :
+         {Setting{2, 1024, 1, 0xFFFFFFFFu}, Setting{2, 4096, 300, 5000},
+          Setting{3, 1500, 4096, 0xFFFFFFFFu}, Setting{2, 70000, 64, 0xFFFFFFFFu}}) {
+        SCOPED_TRACE(testing::Message()
+                     << setting.threads << " threads, segment " << setting.segment << ", overrun "
+                     << setting.overrun << ", reads up to " << setting.largest_read);
+        CDeflatePipeline deflater(setting.threads, {setting.segment, setting.overrun});
+        ByteVector output;
+        const DeflateOutcome outcome =
+                RunPipeline(deflater, input, output, 8, setting.largest_read);
+        EXPECT_EQ(outcome.status, DeflateStatus::Ok);
+        EXPECT_EQ(outcome.failure, nullptr);
+        EXPECT_EQ(outcome.bytes_in, input.size());
+        EXPECT_TRUE(output == reference.bytes) << "the stream differs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Inputs, PipelineSegmentsTest,
+        testing::Values(
+                SegmentCase{"Text", [] { return TextBytes(200000, 21); }},
+                // Stored blocks; the parses meet only at the rare chance matches.
+                SegmentCase{"Random", [] { return RandomBytes(150000, 22); }},
+                // Nothing to match at all: the parses never meet and bridges run to the end.
+                SegmentCase{"NoMatches", [] { return UniqueTrigramBytes(100000, 23); }},
+                // Matches of 258 bytes out of step in every segment until the run ends.
+                SegmentCase{"Zeros", [] { return Repeated(300000, 0); }},
+                SegmentCase{"ZerosInsideText",
+                            [] {
+                                return Concatenate({TextBytes(50000, 24), Repeated(120000, 0),
+                                                    TextBytes(50000, 25)});
+                            }},
+                SegmentCase{"Period1000", [] { return Periodic(200000, 1000, 26); }},
+                SegmentCase{"Period32506", [] { return Periodic(150000, 32506, 27); }},
+                // Stored blocks before and after the window's slides, and a last block that a
+                // slide after the last step leaves without its bytes.
+                SegmentCase{"RandomThenText",
+                            [] {
+                                return Concatenate({RandomBytes(70000, 28), TextBytes(70000, 29)});
+                            }},
+                SegmentCase{"Random65300", [] { return RandomBytes(65300, 30); }},
+                SegmentCase{"Text65274", [] { return TextBytes(65274, 31); }},
+                SegmentCase{"Text65536", [] { return TextBytes(65536, 32); }},
+                SegmentCase{"CopiesAndRuns", [] { return PiecesWithCopies(400000, 33); }},
+                SegmentCase{"LengthLimitRepair", [] { return FibonacciDistances(34); }}),
+        [](const auto &info) { return info.param.name; });
+
+// Random inputs, levels, segment sizes and thread counts; every stream against the compressor's.
+TEST(PipelineSegmentsRandom, StitchedStreamsMatchTheCompressor)
+{
+    for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        Rng rng(seed * 7919);
+        const ByteVector input =
+                PiecesWithCopies(rng.Below(rng.Below(3) == 0 ? 20000 : 250000), rng.Next());
+        CompressOptions options;
+        options.level = 4 + static_cast<int>(rng.Below(5));
+        const CompressResult reference = Compress(input, options);
+        ASSERT_EQ(reference.failure, nullptr);
+
+        const DeflatePipelineTuning tuning{static_cast<std::uint32_t>(1024 + rng.Below(20000)),
+                                           static_cast<std::uint32_t>(1 + rng.Below(3000))};
+        const int threads = 2 + static_cast<int>(rng.Below(3));
+        CDeflatePipeline deflater(threads, tuning);
+        ByteVector output;
+        const DeflateOutcome outcome = RunPipeline(deflater, input, output, options.level);
+        ASSERT_EQ(outcome.status, DeflateStatus::Ok);
+        ASSERT_TRUE(output == reference.bytes)
+                << "level " << options.level << ", " << threads << " threads, segment "
+                << tuning.segment << ", overrun " << tuning.overrun << ", " << input.size()
+                << " bytes";
+    }
+}
+
 // Random inputs and levels through one reused object per thread count.
 TEST(PipelineRandom, ReusedPipelinesMatchTheCompressorAtEveryLevel)
 {
@@ -245,6 +411,33 @@ TEST_P(PipelineStopTest, RefusedWriteEndsTheStreamAndIsNotRetried)
     EXPECT_EQ(io.writes_after_refusal, 0u);
     EXPECT_LE(outcome.bytes_out, 20000u);
     EXPECT_LT(outcome.bytes_in, m_Input.size() / 2) << "kept reading after the refusal";
+}
+
+// Where no string repeats, the segments' parses never meet: past the first segment the calling
+// thread parses the input on its own (stored blocks) and must stop there too.
+TEST(PipelineStopDuringBridge, CancelAndRefusedWriteStopTheBridge)
+{
+    const ByteVector unmatched = UniqueTrigramBytes(4u << 20, 41);
+    {
+        CDeflatePipeline deflater(2);
+        MemoryIo io;
+        io.input = unmatched;
+        io.cancel_at_write = 400000;
+        const DeflateOutcome outcome = deflater.Run(io.Io());
+        EXPECT_EQ(outcome.status, DeflateStatus::Cancelled);
+        EXPECT_LT(outcome.bytes_in, unmatched.size() / 2);
+        EXPECT_LT(io.output.size(), 500000u);
+    }
+    {
+        CDeflatePipeline deflater(2);
+        MemoryIo io;
+        io.input = unmatched;
+        io.refuse_write_at = 400000;
+        const DeflateOutcome outcome = deflater.Run(io.Io());
+        EXPECT_EQ(outcome.status, DeflateStatus::WriteFailed);
+        EXPECT_EQ(io.writes_after_refusal, 0u);
+        EXPECT_LT(outcome.bytes_in, unmatched.size() / 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, PipelineStopTest, testing::Values(1, 2),
