@@ -290,7 +290,11 @@ std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, c
     const bool deflated = entry.method == 8;
     if (deflated && inflateInit2(&inflater, -15) != Z_OK)
         return "cannot start the inflater";
-    std::vector<std::uint8_t> in(kChunk), out(kChunk);
+    // Buffers no larger than the entry needs: most entries of a site are a few kilobytes.
+    std::vector<std::uint8_t> in(
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(remaining, 1, kChunk))),
+            out(static_cast<std::size_t>(
+                    std::clamp<std::uint64_t>(entry.uncompressedSize, 1, kChunk)));
     std::uint32_t crc = 0;
     std::uint64_t produced = 0;
     std::optional<std::string> problem;
@@ -308,7 +312,8 @@ std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, c
             sink({bytes, n});
     };
     while (remaining > 0 && !problem) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunk));
+        const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in.size()));
         if (!ReadAt(offset, in.data(), n)) {
             problem = "cannot read the data";
             break;

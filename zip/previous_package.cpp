@@ -79,23 +79,27 @@ bool PreviousPackage::Prove(const DirectoryEntry &entry, platform::ReadableFile 
     std::vector<std::uint8_t> file;
     std::uint64_t position = 0;
     bool same = true;
-    bool keep = entry.compressedSize - kEncryptionHeaderSize <= kKeepLimit;
+    const bool keep = entry.compressedSize - kEncryptionHeaderSize <= kKeepLimit;
+    if (keep)
+        kept->reserve(static_cast<std::size_t>(entry.compressedSize - kEncryptionHeaderSize));
     const auto content = [&](std::span<const std::uint8_t> bytes) {
         if (!same)
             return;
         file.resize(bytes.size());
         same = ReadExactly(current, position, file.data(), bytes.size())
                 && std::memcmp(file.data(), bytes.data(), bytes.size()) == 0;
-        proof->crc = Crc32Update(proof->crc, bytes.data(), bytes.size());
         position += bytes.size();
     };
     const auto stream = [&](std::span<const std::uint8_t> bytes) {
-        proof->streamCrc = Crc32Update(proof->streamCrc, bytes.data(), bytes.size());
         proof->streamSize += bytes.size();
         if (keep)
             kept->insert(kept->end(), bytes.begin(), bytes.end());
+        else // read again by Copy, which must know the bytes proven here
+            proof->streamCrc = Crc32Update(proof->streamCrc, bytes.data(), bytes.size());
     };
-    // The reader checks the check byte, the exact end of the stream, the size and the CRC-32.
+    // The reader checks the check byte, the exact end of the stream, and the content's size and
+    // CRC-32 against the recorded ones; the content equals the file's, so the file's CRC-32 is
+    // the recorded one.
     if (m_Reader.Extract(entry, m_Password.c_str(), content, stream) || !same
         || position != entry.uncompressedSize)
         return false;
@@ -104,11 +108,8 @@ bool PreviousPackage::Prove(const DirectoryEntry &entry, platform::ReadableFile 
     std::size_t more = 0;
     if (!current.ReadAt(position, &probe, 1, &more).ok() || more != 0)
         return false;
+    proof->crc = entry.crc;
     proof->kept = keep;
-    if (!keep)
-        kept->clear();
-    if (proof->crc != entry.crc)
-        return false;
     m_Proven.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

@@ -34,7 +34,7 @@ struct ProvenStream
 {
     std::uint32_t crc = 0; // of the content, which is the file's
     std::uint64_t streamSize = 0; // deflate bytes, without the encryption header
-    std::uint32_t streamCrc = 0; // of the deflate bytes, to know them again
+    std::uint32_t streamCrc = 0; // of the deflate bytes when not kept, to know them again
     bool kept = false; // the stream is in the caller's buffer
 };
 
