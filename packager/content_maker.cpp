@@ -319,8 +319,11 @@ bool CContentMaker::AddFile(ArchiveHandle *handle, const SourceFile &file, const
     case ArchiveSizeChanged:
         return Fail(name + " changed while it was packed; build again");
     case ArchivePreviousChanged:
-        return Fail("cannot take " + name + " from the older package " + Shown(m_ArchivePath)
-                    + ": it changed while it was read; build again");
+        if (error != 0)
+            return Fail("cannot read the older package " + Shown(m_ArchivePath) + " again for "
+                        + name + ": " + platform::ErrorText(error));
+        return Fail("the older package " + Shown(m_ArchivePath) + " changed while " + name
+                    + " was taken from it; build again");
     case ArchiveBadArgument:
         return Fail(name
                     + " is beyond what a package holds (name length, size or number of files)");

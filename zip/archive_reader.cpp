@@ -261,8 +261,12 @@ bool ArchiveReader::ReadLocalHeaders(std::uint64_t directoryOffset)
 }
 
 std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, const char *password,
-                                                  const Sink &sink, const Sink &stored) const
+                                                  const Sink &sink, const Sink &stored,
+                                                  int *readError) const
 {
+    int ignored = 0;
+    int &error = readError ? *readError : ignored;
+    error = 0;
     std::uint64_t offset = entry.dataOffset;
     std::uint64_t remaining = entry.compressedSize;
     if (entry.method != 0 && entry.method != 8)
@@ -273,7 +277,7 @@ std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, c
         if (remaining < kEncryptionHeaderSize)
             return "too short for its encryption header";
         std::array<std::uint8_t, kEncryptionHeaderSize> header{};
-        if (!ReadAt(offset, header.data(), header.size()))
+        if (!ReadAt(offset, header.data(), header.size(), &error))
             return "cannot read the encryption header";
         InitCipherKeys(keys, password);
         DecryptBytes(keys, header.data(), header.size());
@@ -314,7 +318,7 @@ std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, c
     while (remaining > 0 && !problem) {
         const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in.size()));
-        if (!ReadAt(offset, in.data(), n)) {
+        if (!ReadAt(offset, in.data(), n, &error)) {
             problem = "cannot read the data";
             break;
         }

@@ -64,11 +64,14 @@ public:
     // sound (check byte, inflation, size and CRC-32 all agree with the central directory), else
     // what is wrong. Only for entries of Entries(). `stored`, when given, receives the entry's
     // data as the package holds it once decrypted (for a deflated entry its deflate stream), each
-    // piece before the content it yields. Several threads may extract at once.
+    // piece before the content it yields. `readError`, when given, receives the errno of a failed
+    // read that ended the extraction (0 when none did). Several threads may extract at once.
     using Sink = std::function<void(std::span<const std::uint8_t>)>;
     [[nodiscard]] std::optional<std::string> Extract(const DirectoryEntry &entry,
                                                      const char *password, const Sink &sink,
-                                                     const Sink &stored = {}) const;
+                                                     const Sink &stored = {},
+                                                     int *readError = nullptr) const;
+    [[nodiscard]] const std::string &Path() const { return m_Path; }
 
 private:
     // Reads exactly `size` bytes; false on a failed read (its errno in *error) or a short one.

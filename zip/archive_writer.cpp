@@ -149,8 +149,10 @@ ArchiveResult AddEntry(ArchiveWriter &writer, const char *name, OpenSource openS
         return OutputFailed(writer, ArchiveWriteFailed);
     if (!dataWritten)
         return ArchiveWriteFailed;
-    if (reused.broken)
+    if (reused.broken) {
+        writer.failure.status = reused.failure;
         return ArchivePreviousChanged;
+    }
     if (entry.method == kMethodDeflated && compressorCount != static_cast<std::uint32_t>(dataSize))
         return ArchiveWriteFailed; // the compressor's count disagrees with the bytes it handed out
     // A source that changed while it was read would be packed torn: refused, deflated or stored.

@@ -34,8 +34,9 @@ inline constexpr ArchiveResult ArchiveSeekFailed = 0x2000000;
 // A source changed while it was read: it gave more or fewer bytes than its size when opened, or
 // its size or modification time differs afterwards. Stored and deflated entries alike.
 inline constexpr ArchiveResult ArchiveSizeChanged = 0x4000000;
-// The previous package (ArchiveOptions::previous) changed between proving an entry's stream and
-// copying it, after part of it was written: the entry cannot be completed.
+// The previous package (ArchiveOptions::previous) could not be read again, or changed, between
+// proving an entry's stream and copying it, after part of it was written: the entry cannot be
+// completed.
 inline constexpr ArchiveResult ArchivePreviousChanged = 0x8000000;
 
 inline constexpr std::uint32_t kArchiveHandleKind = 2;

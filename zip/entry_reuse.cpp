@@ -20,10 +20,13 @@ ReusedStream ReuseStream(const PreviousPackage &previous, std::string_view entry
         result.outputOk = scratch.empty() || put(scratch);
     } else {
         bool refused = false;
-        const bool copied = previous.Copy(*entry, proof, [&](std::span<const std::uint8_t> bytes) {
-            refused = !put(bytes);
-            return !refused;
-        });
+        const bool copied = previous.Copy(
+                *entry, proof,
+                [&](std::span<const std::uint8_t> bytes) {
+                    refused = !put(bytes);
+                    return !refused;
+                },
+                &result.failure);
         result.outputOk = !refused;
         result.broken = !copied && !refused;
     }

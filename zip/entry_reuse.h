@@ -18,6 +18,7 @@ struct ReusedStream
     // The package changed between the proof and the copy, after bytes were passed on: the entry
     // cannot be completed and must fail.
     bool broken = false;
+    platform::Status failure; // the failed read behind `broken`, if one failed
     std::uint64_t streamSize = 0;
 };
 

@@ -114,8 +114,8 @@ bool PreviousPackage::Prove(const DirectoryEntry &entry, platform::ReadableFile 
     return true;
 }
 
-bool PreviousPackage::Copy(const DirectoryEntry &entry, const ProvenStream &proof,
-                           const Put &put) const
+bool PreviousPackage::Copy(const DirectoryEntry &entry, const ProvenStream &proof, const Put &put,
+                           platform::Status *failure) const
 {
     bool taken = true;
     std::uint32_t crc = 0;
@@ -126,8 +126,13 @@ bool PreviousPackage::Copy(const DirectoryEntry &entry, const ProvenStream &proo
         if (taken)
             taken = put(bytes);
     };
+    int readError = 0;
     const bool sound = !m_Reader.Extract(
-            entry, m_Password.c_str(), [](auto) {}, stream);
+            entry, m_Password.c_str(), [](auto) {}, stream, &readError);
+    if (failure)
+        *failure = readError
+                ? platform::Status::Failure(platform::Operation::Read, readError, m_Reader.Path())
+                : platform::Status::Ok();
     return taken && sound && crc == proof.streamCrc && size == proof.streamSize;
 }
 

@@ -78,11 +78,12 @@ public:
 
     // Reads the proven stream of `entry` again and hands it to `put` piece by piece, stopping
     // when `put` returns false. True when every piece was taken and the bytes are the ones
-    // `proof` describes; false also when the package changed since the proof (a caller that
-    // has passed pieces on must then fail the entry).
+    // `proof` describes; false also when a read failed (`*failure` says which, with its errno)
+    // or the package changed since the proof (`*failure` stays Ok). A caller that has passed
+    // pieces on must then fail the entry.
     using Put = std::function<bool(std::span<const std::uint8_t>)>;
-    [[nodiscard]] bool Copy(const DirectoryEntry &entry, const ProvenStream &proof,
-                            const Put &put) const;
+    [[nodiscard]] bool Copy(const DirectoryEntry &entry, const ProvenStream &proof, const Put &put,
+                            platform::Status *failure = nullptr) const;
 
 private:
     ArchiveReader m_Reader;

@@ -1,6 +1,7 @@
 // Rebuilds that take unchanged files' streams from the older package: whatever happened to the
 // files or to the older package, the package holds every file as it is now, and its bytes are
 // those of a build that compresses everything afresh with the same seeds.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "packager/content_maker.h"
+#include "support/fault_file_system.h"
 #include "support/temp_tree.h"
 #include "support/zip_parse.h"
 #include "zip/archive_reader.h"
@@ -63,8 +65,10 @@ public:
     }
 
     bool Build(const std::string &output, bool reuse, int protection = 0,
-               const std::string &viewerPassword = "viewer")
+               const std::string &viewerPassword = "viewer",
+               platform::FileSystem &files = platform::DefaultFileSystem())
     {
+        m_Maker.SetFileSystem(files);
         BuildRequest request;
         request.SourceFolder = m_Tree.Path("src");
         request.OutputFolder = m_Tree.Path(output);
@@ -298,6 +302,33 @@ TEST_F(ReuseBuildTest, APackageOfAnotherNameIsNeverRead)
 {
     fs::rename(Package(), m_Tree.Path("out/other.vkpf"));
     EXPECT_EQ(RebuildAndCompare(), 0u);
+}
+
+// Every read of a rebuild failing in turn, those of the older package and of the proofs among
+// them: the build either holds every file as it is now, or fails naming the cause and keeps the
+// older package.
+TEST_F(ReuseBuildTest, EveryReadFailingInTurn)
+{
+    m_Tree.Write("src/pages/a.html", test::TextBytes(6000) + "changed");
+    Stamp();
+    const Bytes older = test::ReadWholeFile(Package());
+    test::FaultFileSystem counting;
+    ASSERT_TRUE(Build("out", true, 0, "viewer", counting)) << m_Maker.FailureReason();
+    ASSERT_EQ(m_Maker.ReusedFiles(), kDeflated - 1);
+    const std::size_t reads = counting.Count(test::FsCall::Read);
+    for (std::size_t n = 1; n <= reads; ++n) {
+        SCOPED_TRACE("read #" + std::to_string(n));
+        m_Tree.Write("out/site.vkpf", older);
+        test::FaultFileSystem files;
+        files.FailNth(test::FsCall::Read, n, EIO);
+        if (Build("out", true, 0, "viewer", files)) {
+            ExpectHoldsTheSources(Package());
+        } else {
+            EXPECT_NE(m_Maker.FailureReason().find(": input/output error"), std::string::npos)
+                    << m_Maker.FailureReason();
+            EXPECT_TRUE(test::ReadWholeFile(Package()) == older);
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // proven against the file's current content before anything is taken from it.
 #include "zip/previous_package.h"
 
+#include <cerrno>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -334,7 +335,10 @@ TEST_F(PreviousPackageTest, ACopyNoticesThePackageChangedSinceTheProof)
     std::fstream(m_PackagePath, std::ios::in | std::ios::out | std::ios::binary)
             .write(reinterpret_cast<const char *>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
-    EXPECT_FALSE(previous.Copy(*entry, proof, [](auto) { return true; }));
+    platform::Status failure = platform::Status::Failure(platform::Operation::Read, EIO, "x");
+    EXPECT_FALSE(previous.Copy(
+            *entry, proof, [](auto) { return true; }, &failure));
+    EXPECT_TRUE(failure.ok()) << "no read failed: the bytes differ";
 }
 
 } // namespace
