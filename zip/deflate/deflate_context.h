@@ -20,6 +20,13 @@ inline constexpr std::uint32_t kMaxDistance = kWindowHalf - kMinLookahead;
 // In lazy mode a 3-byte match farther back than this costs more bits than its three literals.
 inline constexpr std::uint32_t kFarDistance = 4096;
 
+// Searches also follow chains of positions that share their first 4, 8 or 16 bytes; the keys of
+// these prefix chains have this many bits.
+inline constexpr std::uint32_t kPrefixChains = 3;
+inline constexpr std::uint32_t kPrefixLengths[kPrefixChains] = {4, 8, 16};
+inline constexpr std::uint32_t kPrefixHashBits = 15;
+inline constexpr std::uint32_t kPrefixHashSize = 1u << kPrefixHashBits;
+
 static_assert(kMinMatch == 3, "the rolling hash covers exactly three bytes");
 static_assert(kHashShift * kMinMatch >= kHashBits, "a key must forget bytes older than three");
 static_assert(kWindowSize <= 65536, "window positions are kept in 16 bits");
@@ -129,7 +136,21 @@ struct MatchState
     // then follows a link with one load and no masking. Only the 32506 positions behind the
     // current one are ever searched, so the two layouts hold the same links.
     std::uint16_t chain[kWindowSize];
-    std::uint16_t hash_head[kHashSize];
+    // Per 3-byte key: the latest inserted position in the low 16 bits, and in the high 16 bits
+    // the number of positions ever inserted under the key, modulo 65536.
+    std::uint32_t hash_head[kHashSize];
+    // Each position's rank in its 3-byte chain: the count of its key when it was inserted. The
+    // ranks of two positions on one chain differ by the number of links between them.
+    std::uint16_t rank[kWindowSize];
+    // Chains of positions whose first kPrefixLengths[n] bytes share a key, linked like `chain`.
+    // Positions join them late, when a search needs them (their bytes are all read by then):
+    // every position below prefix_cursor has joined.
+    std::uint16_t prefix_link[kPrefixChains][kWindowSize];
+    std::uint16_t prefix_head[kPrefixChains][kPrefixHashSize];
+    std::uint32_t prefix_cursor;
+    // Set by a position loop that inserts every position: the prefix chains then hold every
+    // candidate of the 3-byte chains that can win once a match of their length is known.
+    bool prefix_chains;
     std::uint32_t window_size;
     std::int32_t block_start;
     bool sliding;

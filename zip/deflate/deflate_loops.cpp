@@ -37,6 +37,7 @@ std::uint32_t deflate_lazy(DeflateContext &context) noexcept
     std::uint32_t candidate = 0;
     std::uint32_t length = kNoMatch;
     bool literal_pending = false;
+    m.prefix_chains = true; // every position with three bytes ahead is inserted
 
     while (m.lookahead != 0) {
         if (m.lookahead >= kMinMatch)
@@ -99,6 +100,7 @@ std::uint32_t deflate_greedy(DeflateContext &context) noexcept
     std::uint32_t candidate = 0;
     std::uint32_t length = 0;
     m.prev_length = kNoMatch;
+    m.prefix_chains = false; // positions inside long matches are skipped
 
     while (m.lookahead != 0) {
         if (m.lookahead >= kMinMatch)

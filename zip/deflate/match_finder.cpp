@@ -1,7 +1,9 @@
 // Window management, hash chains and the longest-match search.
 #include "zip/deflate/match_finder.h"
 
+#include <bit>
 #include <cstring>
+#include <utility>
 
 #include "zip/deflate/deflate.h"
 
@@ -24,6 +26,32 @@ constexpr LevelConfig kLevelConfig[10] = {
         {32, 128, 258, 1024}, {32, 258, 258, 4096},
 };
 
+// Eight 16-bit lanes; GCC and Clang compile operations on them to vector instructions.
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+using SignedLanes = std::int16_t __attribute__((vector_size(16)));
+
+// Moves the positions in the 16-bit lanes at `words` down by half a window; those below it
+// become 0, the empty link. Lanes set in `keep` hold other values and are left as they are.
+void rebase_lanes(void *words, std::size_t bytes, Lanes keep) noexcept
+{
+    auto *p = static_cast<std::uint8_t *>(words);
+    for (std::size_t i = 0; i < bytes; i += sizeof(Lanes)) {
+        Lanes v;
+        std::memcpy(&v, p + i, sizeof v);
+        // v >= 32768 exactly when its top bit is set; shifting that bit across the lane gives
+        // the mask that keeps v - 32768, the bits below it.
+        const Lanes upper = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(v) >> 15);
+        v = (v & keep) | (v & upper & ~keep & static_cast<std::uint16_t>(kWindowHalf - 1));
+        std::memcpy(p + i, &v, sizeof v);
+    }
+}
+
+constexpr Lanes kNoLanes = {};
+// The lanes of hash_head that hold counts.
+constexpr Lanes kCountLanes = std::endian::native == std::endian::little
+        ? Lanes{0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF}
+        : Lanes{0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0};
+
 void slide_window(MatchState &m) noexcept
 {
     std::memcpy(m.window, m.window + kWindowHalf, kWindowHalf);
@@ -31,13 +59,22 @@ void slide_window(MatchState &m) noexcept
     m.string_start -= kWindowHalf;
     m.block_start -= static_cast<std::int32_t>(kWindowHalf);
     // Links below the new window's start are cut to 0, the empty value; the links of the upper
-    // half move down with their positions.
-    for (std::uint16_t &v : m.hash_head)
-        v = static_cast<std::uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
-    for (std::uint32_t n = 0; n < kWindowHalf; ++n) {
-        const std::uint16_t v = m.chain[n + kWindowHalf];
-        m.chain[n] = static_cast<std::uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
+    // half move down with their positions. Counts and ranks are not rebased: only differences
+    // along one chain are ever used.
+    static_assert(sizeof m.hash_head % sizeof(Lanes) == 0
+                  && kWindowHalf * sizeof m.chain[0] % sizeof(Lanes) == 0
+                  && sizeof m.prefix_head[0] % sizeof(Lanes) == 0);
+    rebase_lanes(m.hash_head, sizeof m.hash_head, kCountLanes);
+    std::memcpy(m.chain, m.chain + kWindowHalf, kWindowHalf * sizeof m.chain[0]);
+    rebase_lanes(m.chain, kWindowHalf * sizeof m.chain[0], kNoLanes);
+    std::memcpy(m.rank, m.rank + kWindowHalf, kWindowHalf * sizeof m.rank[0]);
+    for (std::uint32_t c = 0; c < kPrefixChains; ++c) {
+        rebase_lanes(m.prefix_head[c], sizeof m.prefix_head[c], kNoLanes);
+        std::uint16_t *const link = m.prefix_link[c];
+        std::memcpy(link, link + kWindowHalf, kWindowHalf * sizeof link[0]);
+        rebase_lanes(link, kWindowHalf * sizeof link[0], kNoLanes);
     }
+    m.prefix_cursor = m.prefix_cursor >= kWindowHalf ? m.prefix_cursor - kWindowHalf : 0;
 }
 
 int read_into_window(DeflateContext &context, std::uint32_t position, std::uint32_t capacity)
@@ -71,6 +108,142 @@ inline EndTest end_test(const std::uint8_t *scan, std::uint32_t best) noexcept
     return {0, mask, detail::load32(scan) & mask};
 }
 
+struct Found
+{
+    std::uint32_t best;
+    std::uint32_t match_start;
+};
+
+// Key of the first `Length` bytes at `p`: the top bits of their product with 2^64 divided by the
+// golden ratio, which every byte reaches. Sixteen bytes are folded into eight first, the second
+// eight through a multiplier and a rotation of their own so that equal halves do not cancel.
+template <std::uint32_t Length>
+std::uint32_t prefix_key(const std::uint8_t *p) noexcept
+{
+    std::uint64_t v;
+    if constexpr (Length == 4) {
+        v = detail::load32(p);
+    } else if constexpr (Length == 8) {
+        v = detail::load64(p);
+    } else {
+        static_assert(Length == 16);
+        v = detail::load64(p) ^ std::rotl(detail::load64(p + 8) * 0xC2B2AE3D27D4EB4Fu, 31);
+    }
+    return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15u) >> (64 - kPrefixHashBits));
+}
+
+template <std::uint32_t Length>
+bool prefix_equal(const std::uint8_t *a, const std::uint8_t *b) noexcept
+{
+    if constexpr (Length == 4) {
+        return detail::load32(a) == detail::load32(b);
+    } else if constexpr (Length == 8) {
+        return detail::load64(a) == detail::load64(b);
+    } else {
+        static_assert(Length == 16);
+        return ((detail::load64(a) ^ detail::load64(b))
+                | (detail::load64(a + 8) ^ detail::load64(b + 8)))
+                == 0;
+    }
+}
+
+template <std::uint32_t Chain>
+void join_prefix_chain(MatchState &m, std::uint32_t position) noexcept
+{
+    const std::uint32_t key = prefix_key<kPrefixLengths[Chain]>(m.window + position);
+    m.prefix_link[Chain][position] = m.prefix_head[Chain][key];
+    m.prefix_head[Chain][key] = static_cast<std::uint16_t>(position);
+}
+
+// Lets the positions from prefix_cursor to `last` join the prefix chains. Positions at or below
+// `limit` are never searched again and are left out.
+void join_prefix_chains(MatchState &m, std::uint32_t limit, std::uint32_t last) noexcept
+{
+    for (std::uint32_t p = m.prefix_cursor > limit ? m.prefix_cursor : limit; p <= last; ++p) {
+        [&]<std::size_t... Chain>(std::index_sequence<Chain...>)
+        {
+            (join_prefix_chain<Chain>(m, p), ...);
+        }
+        (std::make_index_sequence<kPrefixChains>{});
+    }
+    m.prefix_cursor = last + 1;
+}
+
+// A search that has left the 3-byte chain. Its budget still counts links of that chain: a
+// candidate on it is within the budget when its rank is at most `remaining` below anchor_rank.
+struct Search
+{
+    const std::uint8_t *window;
+    const std::uint8_t *scan;
+    std::uint32_t string_start;
+    std::uint32_t limit;
+    std::uint32_t stop_at;
+    std::uint32_t anchor_rank;
+    std::uint32_t remaining;
+};
+
+template <std::uint32_t Chain>
+Found walk_prefix_chain(const MatchState &m, const Search &s, std::uint32_t anchor,
+                        Found found) noexcept;
+
+// Goes on along the longest prefix chain whose length is at most one more than the best.
+template <std::uint32_t Chain>
+Found enter_prefix_chain(const MatchState &m, const Search &s, std::uint32_t anchor,
+                         Found found) noexcept
+{
+    if constexpr (Chain + 1 < kPrefixChains) {
+        if (found.best + 1 >= kPrefixLengths[Chain + 1])
+            return enter_prefix_chain<Chain + 1>(m, s, anchor, found);
+    }
+    return walk_prefix_chain<Chain>(m, s, anchor, found);
+}
+
+// With a best of at least length - 1, only candidates equal to the string in their first
+// `length` bytes can win; they all lie on the string's prefix chain, in the order of the 3-byte
+// chain, and the walk visits only them, so its results are those of the 3-byte walk.
+//
+// The chain is entered at `anchor`, the last candidate tested, when the anchor is on it, else at
+// the string itself. No candidate between the two can be on it: one equal in `length` bytes
+// would have raised the best to `length` or more, and the search would have come here from it.
+template <std::uint32_t Chain>
+Found walk_prefix_chain(const MatchState &m, const Search &s, std::uint32_t anchor,
+                        Found found) noexcept
+{
+    constexpr std::uint32_t kLength = kPrefixLengths[Chain];
+    const std::uint16_t *const link = m.prefix_link[Chain];
+    const std::uint16_t *const rank = m.rank;
+    const std::uint8_t *const window = s.window;
+    const std::uint8_t *const scan = s.scan;
+    std::uint32_t candidate =
+            link[prefix_equal<kLength>(window + anchor, scan) ? anchor : s.string_start];
+    EndTest end = end_test(scan, found.best);
+    while (candidate > s.limit) {
+        const std::uint32_t next = link[candidate];
+        const std::uint8_t *match = window + candidate;
+        // Other candidates on the chain only share the key. This one shares the string's first
+        // three bytes and so its 3-byte chain, where its rank counts the links walked.
+        if (prefix_equal<kLength>(match, scan)) {
+            if (static_cast<std::uint16_t>(s.anchor_rank - rank[candidate]) > s.remaining)
+                break;
+            if (detail::load32(match + end.offset) == end.bytes) {
+                const std::uint32_t length = detail::match_length(scan, match);
+                if (length > found.best) {
+                    found = {length, candidate};
+                    if (length >= s.stop_at)
+                        break;
+                    if constexpr (Chain + 1 < kPrefixChains) {
+                        if (length + 1 >= kPrefixLengths[Chain + 1])
+                            return enter_prefix_chain<Chain + 1>(m, s, candidate, found);
+                    }
+                    end = end_test(scan, found.best);
+                }
+            }
+        }
+        candidate = next;
+    }
+    return found;
+}
+
 } // namespace
 
 std::uint32_t find_match(DeflateContext &context, std::uint32_t candidate) noexcept
@@ -81,13 +254,13 @@ std::uint32_t find_match(DeflateContext &context, std::uint32_t candidate) noexc
         budget >>= 2;
     const std::uint32_t string_start = m.string_start;
     const std::uint32_t limit = string_start > kMaxDistance ? string_start - kMaxDistance : 0;
-    std::uint32_t best = m.prev_length;
+    Found found{m.prev_length, m.match_start};
 
     if (string_start > m.window_size - kMinLookahead)
         context.failure = "insufficient lookahead";
     if (string_start + kMaxMatch + 1 > kWindowSize) {
         context.failure = "wild scan";
-        return best;
+        return found.best;
     }
 
     const std::uint8_t *const window = m.window;
@@ -95,32 +268,43 @@ std::uint32_t find_match(DeflateContext &context, std::uint32_t candidate) noexc
     const std::uint8_t *const scan = window + string_start;
     const std::uint16_t scan_start = detail::load16(scan);
     const std::uint32_t stop_at = m.stop_at;
-    EndTest end = end_test(scan, best);
-    std::uint32_t match_start = m.match_start;
-    std::uint32_t next;
-    do {
+    // The prefix chains need every byte of their longest prefix to be input. A budget of 0 never
+    // runs out (it wraps), which ranks cannot express; no level searches with one.
+    const bool prefix = m.prefix_chains && m.lookahead >= kPrefixLengths[kPrefixChains - 1]
+            && budget != 0 && chain[string_start] == candidate;
+    if (prefix)
+        join_prefix_chains(m, limit, string_start);
+    EndTest end = end_test(scan, found.best);
+    for (;;) {
         if (candidate >= string_start) {
             context.failure = "no future";
             break;
         }
         // The next link is fetched before this candidate's test, whose outcome the processor
         // often mispredicts: the load is then already on its way.
-        next = chain[candidate];
+        const std::uint32_t next = chain[candidate];
         const std::uint8_t *match = window + candidate;
-        if (((detail::load32(match + end.offset) & end.mask) != end.bytes)
-            || detail::load16(match) != scan_start)
-            continue;
-        const std::uint32_t length = detail::match_length(scan, match);
-        if (length > best) {
-            match_start = candidate;
-            best = length;
-            if (length >= stop_at)
-                break;
-            end = end_test(scan, best);
+        if (((detail::load32(match + end.offset) & end.mask) == end.bytes)
+            && detail::load16(match) == scan_start) {
+            const std::uint32_t length = detail::match_length(scan, match);
+            if (length > found.best) {
+                found = {length, candidate};
+                if (length >= stop_at)
+                    break;
+                end = end_test(scan, found.best);
+            }
         }
-    } while ((candidate = next) > limit && --budget != 0);
-    m.match_start = match_start;
-    return best;
+        if (prefix && found.best >= kPrefixLengths[0] - 1) {
+            const Search search{window,    scan, string_start, limit, stop_at, m.rank[candidate],
+                                budget - 1};
+            found = enter_prefix_chain<0>(m, search, candidate, found);
+            break;
+        }
+        if ((candidate = next) <= limit || --budget == 0)
+            break;
+    }
+    m.match_start = found.match_start;
+    return found.best;
 }
 
 void refill_window(DeflateContext &context) noexcept
@@ -154,6 +338,8 @@ void match_init(DeflateContext &context, int level, std::uint16_t *flags) noexce
         m.window_size = kWindowSize;
     }
     std::memset(m.hash_head, 0, sizeof m.hash_head);
+    std::memset(m.prefix_head, 0, sizeof m.prefix_head);
+    m.prefix_cursor = 0;
 
     // A level outside the table still gets a row, so that a bad level cannot read past it.
     const int row = level < 0 ? 0 : level > 9 ? 9 : level;

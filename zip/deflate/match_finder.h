@@ -1,4 +1,5 @@
-// The input window with its hash chains of 3-byte strings, and the longest-match search.
+// The input window with its hash chains of 3-byte strings, and the longest-match search, which
+// also follows chains of positions that share longer prefixes.
 #pragma once
 
 #include <bit>
@@ -20,9 +21,11 @@ inline std::uint32_t update_hash(std::uint32_t key, std::uint8_t byte) noexcept
 inline std::uint32_t hash_insert(MatchState &m, std::uint32_t position) noexcept
 {
     m.hash_key = update_hash(m.hash_key, m.window[position + kMinMatch - 1]);
-    const std::uint32_t previous = m.hash_head[m.hash_key];
+    const std::uint32_t head = m.hash_head[m.hash_key];
+    const std::uint32_t previous = head & 0xFFFFu;
     m.chain[position] = static_cast<std::uint16_t>(previous);
-    m.hash_head[m.hash_key] = static_cast<std::uint16_t>(position);
+    m.rank[position] = static_cast<std::uint16_t>(head >> 16);
+    m.hash_head[m.hash_key] = ((head + 0x10000u) & 0xFFFF0000u) | position;
     return previous;
 }
 
@@ -71,7 +74,8 @@ inline std::uint32_t match_length(const std::uint8_t *scan, const std::uint8_t *
 
 // Longest match for the string at string_start along the chain that starts at `candidate`; only
 // a match longer than prev_length counts. Sets match_start to the nearest of the longest. The
-// result may reach past the lookahead (stale window bytes); callers cap it.
+// result may reach past the lookahead (stale window bytes); callers cap it. With prefix_chains
+// set, string_start must have just been inserted and `candidate` be what hash_insert returned.
 [[nodiscard]] std::uint32_t find_match(DeflateContext &context, std::uint32_t candidate) noexcept;
 
 // Slides the window once string_start has passed its upper half, then reads input until at least

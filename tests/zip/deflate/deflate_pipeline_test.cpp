@@ -73,7 +73,8 @@ struct MemoryIo
             n = std::min<std::size_t>(n, 1 + (self.read_calls * 7919) % self.largest_read);
         n = std::min(n, self.fail_read_at - self.position);
         ++self.read_calls;
-        std::memcpy(destination, self.input.data() + self.position, n);
+        if (n != 0) // an empty input has no data pointer to copy from
+            std::memcpy(destination, self.input.data() + self.position, n);
         self.position += n;
         return static_cast<std::int64_t>(n);
     }
