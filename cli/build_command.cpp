@@ -8,6 +8,7 @@
 #include "cli/console.h"
 #include "cli/exclude_patterns.h"
 #include "cli/expiry_argument.h"
+#include "cli/interrupt_cancel.h"
 #include "cli/password_file.h"
 #include "cli/progress_meter.h"
 #include "packager/content_maker.h"
@@ -108,6 +109,8 @@ int RunBuild(const Arguments &arguments)
     CContentMaker maker;
     maker.SetExclusion(MakeExclusion(arguments.excludes));
     maker.SetReuse(!arguments.noReuse);
+    maker.SetThreads(arguments.threads);
+    const InterruptCancel interrupt(maker);
     ProgressMeter meter(stderr, !arguments.quiet && ::isatty(STDERR_FILENO), arguments.verbose);
     maker.SetProgressCallback([&](const BuildProgress &p) { meter.Update(p); });
     const bool ok = maker.Make(request);

@@ -8,6 +8,7 @@
 #include "packager/printable_name.h"
 #include "packager/request_validation.h"
 #include "packager/token_receipt.h"
+#include "zip/entry_pipeline.h"
 
 namespace vk {
 namespace {
@@ -256,9 +257,19 @@ bool CContentMaker::WriteArchive(platform::WritableFile &file, const std::string
 
 bool CContentMaker::AddFiles(ArchiveHandle *handle)
 {
-    BuildProgress progress{0, m_Totals.fileCount, 0, m_Totals.totalBytes, {}};
+    ProgressTicker ticker(m_Progress, m_Totals.fileCount, m_Totals.totalBytes);
+    PipelineOptions options;
+    options.threads = m_Threads;
+    options.cancel = &m_CancelRequested;
+    options.bytesRead = [&ticker](std::uint64_t bytes) { ticker.AddBytes(bytes); };
+    options.entryWritten = [&ticker](const std::string &name, std::uint64_t) {
+        ticker.AddFile(name);
+    };
+    CEntryPipeline pipeline(handle, options);
+    std::size_t visited = 0;
     bool added = true;
     bool mismatch = false;
+    std::string mismatchName;
     // Every file was checked by the first walk; the writer's own open finds what changed since.
     const WalkSummary walk = VisitSourceFolder(
             m_SourceFolder, {m_Skip, false, m_FileSystem, m_Exclude},
@@ -267,46 +278,48 @@ bool CContentMaker::AddFiles(ArchiveHandle *handle)
                     added = false;
                     return false;
                 }
-                const std::size_t at = progress.filesDone;
-                if (at >= m_NameHashes.size() || m_NameHashes[at] != NameHash(file.entryName)) {
-                    added = Fail("the source folder changed while the package was built (at "
-                                 + Shown(file.entryName) + "); build again");
+                if (visited >= m_NameHashes.size()
+                    || m_NameHashes[visited] != NameHash(file.entryName)) {
                     mismatch = true;
+                    mismatchName = file.entryName;
                     return false;
                 }
-                added = AddFile(handle, file, path);
-                if (added) {
-                    ++progress.filesDone;
-                    progress.bytesDone += file.size;
-                    progress.entryName = file.entryName;
-                    if (m_Progress)
-                        m_Progress(progress);
-                }
+                ++visited;
+                if (const ArchiveResult rc = pipeline.Add(file.entryName, path); rc != ArchiveOk)
+                    added = AddFailed(pipeline.FailedName(), rc, pipeline.Failure());
                 return added;
             });
+    if (!added)
+        return false;
+    // The files queued before the walk stopped come first: a failure among them is the first.
+    if (const ArchiveResult rc = pipeline.Finish(); rc != ArchiveOk)
+        return AddFailed(pipeline.FailedName(), rc, pipeline.Failure());
     // An entry the walk could not stat or list is missing from the names that follow: its own
     // problem names the cause, where the mismatch it leads to would only say "changed".
-    if ((added || mismatch) && !walk.problems.empty()) {
+    if (!walk.problems.empty()) {
         m_Problems = walk.problems;
         return Fail({});
     }
-    if (!added)
-        return false;
-    if (progress.filesDone != m_NameHashes.size())
+    if (mismatch)
+        return Fail("the source folder changed while the package was built (at "
+                    + Shown(mismatchName) + "); build again");
+    if (visited != m_NameHashes.size())
         return Fail("the source folder changed while the package was built (files were removed); "
                     "build again");
     return true;
 }
 
-bool CContentMaker::AddFile(ArchiveHandle *handle, const SourceFile &file, const std::string &path)
+bool CContentMaker::AddFailed(const std::string &entryName, ArchiveResult rc,
+                              const ArchiveFailure &failure)
 {
-    const std::string name = Shown(file.entryName);
-    const ArchiveResult rc = AddFileEntry(handle, file.entryName.c_str(), path.c_str());
-    const ArchiveFailure failure = LastArchiveFailure(handle);
+    const std::string name = Shown(entryName);
     const int error = failure.status.error();
     switch (rc) {
     case ArchiveOk:
         return true;
+    case ArchiveCancelled:
+        StopIfCancelled();
+        return false;
     case ArchiveOpenFailed:
         // No failed call: the writer refused the file because it is the package itself.
         if (error == 0)

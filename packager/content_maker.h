@@ -13,21 +13,13 @@
 
 #include "packager/build_request.h"
 #include "packager/date_value.h"
+#include "packager/progress_ticker.h"
 #include "packager/source_walk.h"
 #include "platform/file_system.h"
 #include "zip/archive_writer.h"
 #include "zip/previous_package.h"
 
 namespace vk {
-
-struct BuildProgress
-{
-    std::size_t filesDone = 0;
-    std::size_t filesTotal = 0;
-    std::uint64_t bytesDone = 0;
-    std::uint64_t bytesTotal = 0;
-    std::string entryName; // the file just added; empty for the index record
-};
 
 // What a build left behind, so that a front end can tell a package at risk from none at all.
 enum class MakeOutcome {
@@ -78,17 +70,20 @@ public:
     [[nodiscard]] bool OlderPackageExisted() const { return m_OlderPackageExisted; }
     [[nodiscard]] const std::string &ReceiptPath() const { return m_ReceiptPath; }
 
-    // Asks a running Make to stop, from any thread: it ends soon after as a failure that leaves an
-    // older package and receipt as they were and no temporary file. A request made before Make
-    // starts cancels that Make at once; a maker is meant for one build.
+    // Asks a running Make to stop, from any thread (or a signal handler: it only sets an atomic
+    // flag): every thread of the build stops within a few milliseconds, and Make ends as a
+    // failure that leaves an older package and receipt as they were and no temporary file. A
+    // request made before Make starts cancels that Make at once; a maker is meant for one build.
     void RequestCancel() noexcept { m_CancelRequested.store(true, std::memory_order_relaxed); }
     [[nodiscard]] bool CancelRequested() const noexcept
     {
         return m_CancelRequested.load(std::memory_order_relaxed);
     }
 
-    // Called after the index record and after every file. Front ends must not assume it comes on
-    // the thread that called Make.
+    // Called once the files are checked (0 files done), then while files are packed at least
+    // every 100 ms of work (files done counts the entries written, bytes done the bytes read),
+    // and once at the end with every file done. Calls come from any thread of the build, never
+    // two at once.
     void SetProgressCallback(ProgressCallback callback) { m_Progress = std::move(callback); }
     void SetOutputFactory(OutputFactory factory) { m_OutputFactory = std::move(factory); }
     // The options' file system is replaced by the maker's own (SetFileSystem).
@@ -97,6 +92,9 @@ public:
     // rename and sync, the receipt) goes through `fileSystem`, which must outlive the maker.
     // The real file system unless set.
     void SetFileSystem(platform::FileSystem &fileSystem) { m_FileSystem = &fileSystem; }
+    // Threads that compress and encrypt: 0 (the default) one per core the process may use, 1 all
+    // on the thread that calls Make. The package's bytes do not depend on it.
+    void SetThreads(unsigned threads) { m_Threads = threads; }
     // Paths below the source folder left out of the package (both walks); none by default.
     void SetExclusion(ExclusionPredicate exclude) { m_Exclude = std::move(exclude); }
     // With reuse (the default), a deflated file whose name, size, modification time and CRC-32
@@ -114,7 +112,8 @@ private:
     // keep memory to the depth of the tree, whatever the number of files.
     void AddFolder(const std::string &folder, const std::vector<platform::FileIdentity> &skip);
     bool AddFiles(ArchiveHandle *handle);
-    bool AddFile(ArchiveHandle *handle, const SourceFile &file, const std::string &path);
+    // Turns a failed add of the entry `entryName` into the build's failure.
+    bool AddFailed(const std::string &entryName, ArchiveResult rc, const ArchiveFailure &failure);
     // Creates a file of a fresh temporary name in the output folder through `create` and stores
     // the name in `path`; a failure fails the build.
     bool NameFreshFile(const std::function<platform::Status(const std::string &)> &create,
@@ -153,6 +152,7 @@ private:
     OutputFactory m_OutputFactory;
     ArchiveOptions m_ArchiveOptions;
     platform::FileSystem *m_FileSystem = &platform::DefaultFileSystem();
+    unsigned m_Threads = 0;
     ExclusionPredicate m_Exclude;
     bool m_Reuse = true;
     std::size_t m_ReusedFiles = 0;

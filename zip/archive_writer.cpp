@@ -6,11 +6,8 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "platform/random_seed.h"
 #include "zip/archive_records.h"
-#include "zip/archive_stored_suffix.h"
-#include "zip/archive_writer_state.h"
-#include "zip/encryption_header.h"
+#include "zip/entry_assembly.h"
 
 namespace vk {
 namespace {
@@ -33,165 +30,32 @@ bool WriteAll(ArchiveWriter &writer, const std::uint8_t *bytes, std::size_t coun
     return WriteBytes(writer, bytes, count) == count;
 }
 
-// The store loop: the source in chunks of the I/O buffer, each written in full.
-bool StoreEntry(ArchiveWriter &writer)
-{
-    for (;;) {
-        const std::size_t n = ReadSource(writer.source, writer.ioBuffer.data(), kIoBufferSize);
-        if (n == 0)
-            return true;
-        if (!WriteAll(writer, writer.ioBuffer.data(), n))
-            return false;
-    }
-}
-
-// The result of a failed write of the writer's output, with the output's reason kept.
-ArchiveResult OutputFailed(ArchiveWriter &writer, ArchiveResult rc)
-{
-    if (writer.failure.status.ok())
-        writer.failure.status = writer.output->Failure();
-    return rc;
-}
-
-ArchiveResult TooLarge(ArchiveWriter &writer)
-{
-    writer.failure.tooLarge = true;
-    return ArchiveWriteFailed;
-}
-
 template <typename OpenSource>
 ArchiveResult AddEntry(ArchiveWriter &writer, const char *name, OpenSource openSource)
 {
-    const bool encrypted = !writer.password.empty();
-    const std::uint32_t overhead = encrypted ? kEncryptionHeaderSize : 0;
-
-    if (!name || !*name || std::strlen(name) > kMaxEntryNameLength)
-        return ArchiveBadArgument;
-    if (writer.central.Count() >= kMaxArchiveEntries)
-        return ArchiveBadArgument;
     ArchiveEntry entry;
-    entry.name = name;
-    std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
-    entry.method = IsStoredSuffix(entry.name) ? kMethodStored : kMethodDeflated;
-
+    if (const ArchiveResult rc = PrepareEntry(writer, name, entry); rc != ArchiveOk)
+        return rc;
     ArchiveSource &source = writer.source;
     if (const ArchiveResult rc = openSource(source); rc != ArchiveOk) {
         writer.failure.status = source.failure;
         CloseSource(source);
         return rc;
     }
-
-    // A failed earlier add may have left the output failed; this add starts from wherever the
-    // output really is.
-    writer.sink.ClearFailure();
-    const std::uint64_t headerPosition = writer.sink.Position();
-    if (writer.sink.Failed()) {
+    const EntryFacts facts = FactsOf(source);
+    std::uint64_t headerPosition = 0;
+    if (const ArchiveResult rc = BeginEntry(writer, entry, facts, headerPosition);
+        rc != ArchiveOk) {
         CloseSource(source);
-        return OutputFailed(writer, ArchiveWriteFailed);
+        return rc;
     }
-    if (writer.baseOffset + headerPosition > kMaxField) {
-        CloseSource(source);
-        return TooLarge(writer);
-    }
-
-    entry.flags = encrypted ? (kFlagEncrypted | kFlagDataDescriptor) : kFlagDataDescriptor;
-    entry.localFlags = entry.flags;
-    entry.dosDateTime = source.dosDateTime;
-    entry.crc = 0;
-    entry.compressedSize = entry.method == kMethodStored
-            ? static_cast<std::uint32_t>(source.expectedSize + overhead)
-            : 0;
-    entry.uncompressedSize = static_cast<std::uint32_t>(source.expectedSize);
-    entry.externalAttributes = source.externalAttributes;
-    entry.localHeaderOffset = static_cast<std::uint32_t>(writer.baseOffset + headerPosition);
-    entry.localExtra =
-            BuildLocalExtra(source.modificationTime, source.accessTime, source.creationTime);
-    entry.centralExtra = BuildCentralExtra(source.modificationTime);
-    const std::uint32_t announcedCompressedSize = entry.compressedSize;
-
-    const std::vector<std::uint8_t> localHeader = BuildLocalHeader(entry);
-    if (!WriteAll(writer, localHeader.data(), localHeader.size())) {
-        CloseSource(source);
-        return OutputFailed(writer, ArchiveWriteFailed);
-    }
-
-    // The keys start afresh for every entry; the check byte is the high byte of the time word.
-    const std::uint32_t seed = writer.seed ? writer.seed() : platform::EncryptionSeed();
-    const auto checkByte = static_cast<std::uint8_t>(entry.dosDateTime >> 8);
-    const EncryptionHeader encryptionHeader = BuildEncryptionHeader(
-            writer.keys, encrypted ? writer.password.c_str() : nullptr, seed, checkByte);
-    if (encrypted && !WriteAll(writer, encryptionHeader.data(), encryptionHeader.size())) {
-        CloseSource(source);
-        return OutputFailed(writer, ArchiveWriteFailed);
-    }
-
-    const std::uint64_t dataStart = writer.sink.Position();
-    writer.encrypting = encrypted;
-    std::uint32_t compressorCount = 0;
-    ReusedStream reused;
-    if (entry.method == kMethodDeflated && encrypted && writer.previous)
-        reused = ReuseStream(*writer.previous, entry.name, source, writer.reused,
-                             [&](std::span<const std::uint8_t> bytes) {
-                                 return WriteBytes(writer, bytes.data(), bytes.size())
-                                         == bytes.size();
-                             });
-    if (reused.taken)
-        compressorCount = static_cast<std::uint32_t>(reused.streamSize);
-    const bool dataWritten = reused.taken   ? reused.outputOk
-            : entry.method == kMethodStored ? StoreEntry(writer)
-                                            : CompressEntry(writer, entry, compressorCount);
-    writer.encrypting = false;
-    const ArchiveResult sourceResult = CheckSourceUnchanged(source);
-    const platform::Status sourceFailure = source.failure;
+    SinkOutput output(writer);
+    const EncodedData data = writer.encoder.Encode(
+            source, entry.method, writer.password.empty() ? nullptr : writer.password.c_str(),
+            NextSeed(writer), CheckByteOf(facts), output,
+            {.previous = writer.previous, .entryName = entry.name});
     CloseSource(source);
-    const std::uint64_t dataSize = writer.sink.Position() - dataStart;
-    if (writer.sink.Failed())
-        return OutputFailed(writer, ArchiveWriteFailed);
-    if (!dataWritten)
-        return ArchiveWriteFailed;
-    if (reused.broken) {
-        writer.failure.status = reused.failure;
-        return ArchivePreviousChanged;
-    }
-    if (entry.method == kMethodDeflated && compressorCount != static_cast<std::uint32_t>(dataSize))
-        return ArchiveWriteFailed; // the compressor's count disagrees with the bytes it handed out
-    // A source that changed while it was read would be packed torn: refused, deflated or stored.
-    if (sourceResult != ArchiveOk) {
-        writer.failure.status = sourceFailure;
-        return sourceResult;
-    }
-    if (dataSize + overhead > kMaxField)
-        return TooLarge(writer);
-
-    entry.crc = source.crc;
-    entry.compressedSize = static_cast<std::uint32_t>(dataSize + overhead);
-    entry.uncompressedSize = static_cast<std::uint32_t>(source.bytesRead);
-
-    if (encrypted) {
-        if (entry.method == kMethodStored && entry.compressedSize != announcedCompressedSize)
-            return ArchiveSizeChanged;
-        const auto descriptor =
-                BuildDataDescriptor(entry.crc, entry.compressedSize, entry.uncompressedSize);
-        if (!WriteAll(writer, descriptor.data(), descriptor.size()))
-            return OutputFailed(writer, ArchiveWriteFailed);
-        entry.flags = entry.localFlags; // drops the compressor's option bits
-        // Every byte of the entry has reached the output before the add reports success.
-        if (!writer.sink.Flush())
-            return OutputFailed(writer, ArchiveWriteFailed);
-    } else {
-        // Without encryption the sizes go into the local header itself, rewritten in place.
-        if (!(entry.flags & kFlagEncrypted))
-            entry.flags &= static_cast<std::uint16_t>(~kFlagDataDescriptor);
-        entry.localFlags = entry.flags;
-        const std::vector<std::uint8_t> finalHeader = BuildLocalHeader(entry);
-        const ArchiveResult rc =
-                writer.sink.Rewrite(headerPosition, finalHeader.data(), finalHeader.size());
-        if (rc != ArchiveOk)
-            return OutputFailed(writer, rc);
-    }
-
-    writer.central.Append(BuildCentralHeader(entry));
-    return ArchiveOk;
+    return FinishEntry(writer, entry, headerPosition, data);
 }
 
 ArchiveResult WriteCentralDirectory(ArchiveWriter &writer)
@@ -225,13 +89,6 @@ ArchiveResult WriteCentralDirectory(ArchiveWriter &writer)
 }
 
 } // namespace
-
-std::size_t WriteBytes(ArchiveWriter &writer, const std::uint8_t *bytes, std::size_t count)
-{
-    if (count == 0)
-        return 0;
-    return writer.sink.Put(bytes, count, writer.encrypting ? &writer.keys : nullptr);
-}
 
 ArchiveHandle *CreateArchiveOn(std::unique_ptr<ArchiveOutput> output, const char *password,
                                const ArchiveOptions &options)

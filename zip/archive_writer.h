@@ -34,10 +34,12 @@ inline constexpr ArchiveResult ArchiveSeekFailed = 0x2000000;
 // A source changed while it was read: it gave more or fewer bytes than its size when opened, or
 // its size or modification time differs afterwards. Stored and deflated entries alike.
 inline constexpr ArchiveResult ArchiveSizeChanged = 0x4000000;
+// The build's stop flag was set while the entry was encoded; the entry is incomplete.
+inline constexpr ArchiveResult ArchiveCancelled = 0x8000000;
 // The previous package (ArchiveOptions::previous) could not be read again, or changed, between
 // proving an entry's stream and copying it, after part of it was written: the entry cannot be
 // completed.
-inline constexpr ArchiveResult ArchivePreviousChanged = 0x8000000;
+inline constexpr ArchiveResult ArchivePreviousChanged = 0x10000000;
 
 inline constexpr std::uint32_t kArchiveHandleKind = 2;
 

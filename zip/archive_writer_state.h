@@ -13,14 +13,9 @@
 #include "zip/archive_sink.h"
 #include "zip/archive_source.h"
 #include "zip/central_directory_store.h"
-#include "zip/deflate/deflate.h"
-#include "zip/entry_reuse.h"
-#include "zip/traditional_cipher.h"
+#include "zip/entry_encoder.h"
 
 namespace vk {
-
-// Entry data moves through this buffer: the store loop's reads, the compressor's output.
-inline constexpr std::size_t kIoBufferSize = 16384;
 
 struct ArchiveWriter
 {
@@ -39,25 +34,21 @@ struct ArchiveWriter
     platform::FileSystem &fileSystem; // opens the file sources
     ArchiveFailure failure; // why the last add failed
     bool centralWritten = false;
-    bool encrypting = false; // WriteBytes encrypts while set
-    CipherKeys keys;
     std::function<std::uint32_t()> seed;
     const PreviousPackage *previous = nullptr; // offers proven streams for deflated entries
-    std::vector<std::uint8_t> reused; // a proven stream kept in memory
     CentralDirectoryStore central; // the headers of the finished entries
-    DeflateContextPtr compressor; // from the first deflated entry on
-    ArchiveSource source;
-    std::array<std::uint8_t, kIoBufferSize> ioBuffer{};
+    ArchiveSource source; // of an entry added on the writer's own thread
+    EntryEncoder encoder; // encodes the entries added on the writer's own thread
 };
 
-// Writes `count` bytes of entry data or header, encrypted while `encrypting` is set (into the
-// sink's buffer; `bytes` are never changed). Returns `count`, or 0 when the output failed.
+// Writes `count` bytes as they are (entry data arrives encrypted). Returns `count`, or 0 when the
+// output failed.
 [[nodiscard]] std::size_t WriteBytes(ArchiveWriter &writer, const std::uint8_t *bytes,
                                      std::size_t count);
 
-// Deflates the current source into the archive. False when the compressor reported a fault;
-// `compressedSize` receives its count of compressed bytes and `entry.flags` its option bits.
-[[nodiscard]] bool CompressEntry(ArchiveWriter &writer, ArchiveEntry &entry,
-                                 std::uint32_t &compressedSize);
+// The result of a failed write of the writer's output, with the output's reason kept.
+ArchiveResult OutputFailed(ArchiveWriter &writer, ArchiveResult rc);
+// A failure because the archive would pass the format's 32-bit sizes and offsets.
+ArchiveResult TooLarge(ArchiveWriter &writer);
 
 } // namespace vk

@@ -234,7 +234,7 @@ protected:
         m_Tree.Write("out/site.txt", m_OldReceipt);
     }
 
-    void Sweep(bool unnamed)
+    void Sweep(bool unnamed, unsigned threads)
     {
         static constexpr FsCall kCalls[] = {
                 FsCall::OpenSource,    FsCall::Read,   FsCall::Info,       FsCall::CreateFile,
@@ -250,6 +250,7 @@ protected:
         {
             CContentMaker maker;
             maker.SetFileSystem(counting);
+            maker.SetThreads(threads);
             ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
         }
         std::size_t runs = 0;
@@ -265,6 +266,7 @@ protected:
                 files.FailNth(call, n, error);
                 CContentMaker maker;
                 maker.SetFileSystem(files);
+                maker.SetThreads(threads);
                 const bool built = maker.Make(Request());
                 Check(built, maker, error,
                       std::string(test::FsCallName(call)) + " #" + std::to_string(n) + " "
@@ -324,14 +326,18 @@ protected:
     test::Bytes m_OldReceipt;
 };
 
+// On several threads the calls come in another order from run to run (the n-th read may be of
+// any file): every outcome must still be one of the two.
 TEST_F(FaultSweepTest, EveryCallFailingInTurn)
 {
-    Sweep(true);
+    Sweep(true, 1);
+    Sweep(true, 4);
 }
 
 TEST_F(FaultSweepTest, EveryCallFailingInTurnWithoutUnnamedFiles)
 {
-    Sweep(false);
+    Sweep(false, 1);
+    Sweep(false, 4);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "packager/content_maker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "packager/content_index.h"
 #include "support/as_other_user.h"
+#include "support/fault_file_system.h"
 #include "support/memory_output.h"
 #include "support/temp_tree.h"
 #include "support/zip_parse.h"
@@ -393,15 +395,16 @@ TEST_F(FailedRebuildTest, CancelBeforeOrDuringTheBuild)
 
 TEST_F(FailedRebuildTest, FileVanishingDuringTheBuild)
 {
-    // After the first file is in, the rest of its folder has been listed: the last file is
-    // missing when the writer opens it.
+    // While the first file is read, the rest of its folder has been listed: the last file is
+    // missing when the writer opens it (on one thread, it is opened after the first is read).
     const SourceWalk walk = WalkSourceFolder(m_Tree.Path("src"), {});
     const std::string last = walk.files.back().entryName;
+    test::FaultFileSystem files;
+    files.BeforeFirstRead("/" + walk.files.front().entryName,
+                          [&] { fs::remove(m_Tree.Path("src/" + last)); });
     CContentMaker maker;
-    maker.SetProgressCallback([&](const BuildProgress &progress) {
-        if (progress.filesDone == 1)
-            fs::remove(m_Tree.Path("src/" + last));
-    });
+    maker.SetFileSystem(files);
+    maker.SetThreads(1);
     EXPECT_FALSE(maker.Make(Request()));
     EXPECT_EQ(maker.FailureReason(),
               "The package was not built: cannot read " + last + ": no such file or directory.");
@@ -563,20 +566,37 @@ TEST_F(ContentMakerTest, ReportsProgressUpToTheTotals)
 {
     m_Tree.Write("src/a", std::string(100, 'a'));
     m_Tree.Write("src/b/c", std::string(50, 'c'));
-    std::vector<BuildProgress> calls;
-    CContentMaker maker;
-    maker.SetProgressCallback([&](const BuildProgress &p) { calls.push_back(p); });
-    ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls.front().filesDone, 0u);
-    EXPECT_EQ(calls.back().filesDone, 2u);
-    EXPECT_EQ(calls.back().filesTotal, 2u);
-    EXPECT_EQ(calls.back().bytesDone, 150u);
-    EXPECT_EQ(calls.back().bytesTotal, 150u);
-    // Each call after the index record's names the file just added (vkpack --verbose).
-    EXPECT_EQ(calls.front().entryName, "");
-    EXPECT_THAT((std::vector<std::string>{calls[1].entryName, calls[2].entryName}),
-                testing::UnorderedElementsAre("a", "b/c"));
+    // One report when the files are checked, one naming each file as it is written (in walk
+    // order: vkpack --verbose lists them), others in between paced by time and naming none;
+    // counts never go back, and the callback is never entered twice at once.
+    for (const unsigned threads : {1u, 4u}) {
+        std::vector<BuildProgress> calls;
+        std::atomic<int> inside{0};
+        CContentMaker maker;
+        maker.SetThreads(threads);
+        maker.SetProgressCallback([&](const BuildProgress &p) {
+            EXPECT_EQ(inside.fetch_add(1), 0);
+            calls.push_back(p);
+            inside.fetch_sub(1);
+        });
+        ASSERT_TRUE(maker.Make(Request())) << maker.FailureReason();
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls.front().filesDone, 0u);
+        EXPECT_EQ(calls.back().filesDone, 2u);
+        EXPECT_EQ(calls.back().filesTotal, 2u);
+        EXPECT_EQ(calls.back().bytesDone, 150u);
+        EXPECT_EQ(calls.back().bytesTotal, 150u);
+        std::vector<std::string> named;
+        for (std::size_t i = 1; i < calls.size(); ++i) {
+            EXPECT_GE(calls[i].filesDone, calls[i - 1].filesDone);
+            EXPECT_GE(calls[i].bytesDone, calls[i - 1].bytesDone);
+            if (!calls[i].entryName.empty())
+                named.push_back(calls[i].entryName);
+        }
+        EXPECT_EQ(calls.front().entryName, "");
+        EXPECT_THAT(named, testing::UnorderedElementsAre("a", "b/c"));
+        EXPECT_EQ(named.size(), 2u);
+    }
 }
 
 TEST_F(ContentMakerTest, SourceGivenWithTrailingSlashGivesTheSameNames)

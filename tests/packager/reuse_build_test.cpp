@@ -93,7 +93,11 @@ public:
         Stamp();
         EXPECT_TRUE(Build("out", true)) << m_Maker.FailureReason();
         const std::size_t reused = m_Maker.ReusedFiles();
+        // The fresh build on the calling thread alone, the rebuild on the default pool: the
+        // bytes depend on neither.
+        m_Maker.SetThreads(1);
         EXPECT_TRUE(Build("fresh", false)) << m_Maker.FailureReason();
+        m_Maker.SetThreads(0);
         EXPECT_EQ(m_Maker.ReusedFiles(), 0u);
         ExpectHoldsTheSources(Package("out"));
         ExpectHoldsTheSources(Package("fresh"));

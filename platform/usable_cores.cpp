@@ -1,0 +1,22 @@
+#include "platform/usable_cores.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+namespace vk::platform {
+
+unsigned UsableCores() noexcept
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return static_cast<unsigned>(count);
+    }
+    // Masks wider than cpu_set_t (over 1024 processors) fail above; the online count will do.
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1u;
+}
+
+} // namespace vk::platform
