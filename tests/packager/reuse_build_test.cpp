@@ -88,14 +88,16 @@ public:
 
     // Rebuilds with reuse, then builds the same tree afresh elsewhere, and holds both to the
     // sources. Returns how many files the rebuild took from the older package.
-    std::size_t RebuildAndCompare()
+    // `threads` for the rebuild (0: the default pool); the fresh build uses the other way.
+    std::size_t RebuildAndCompare(unsigned threads = 0)
     {
         Stamp();
+        m_Maker.SetThreads(threads);
         EXPECT_TRUE(Build("out", true)) << m_Maker.FailureReason();
         const std::size_t reused = m_Maker.ReusedFiles();
-        // The fresh build on the calling thread alone, the rebuild on the default pool: the
-        // bytes depend on neither.
-        m_Maker.SetThreads(1);
+        // One build on the calling thread alone, the other on the pool: the bytes depend on
+        // neither.
+        m_Maker.SetThreads(threads == 1 ? 0 : 1);
         EXPECT_TRUE(Build("fresh", false)) << m_Maker.FailureReason();
         m_Maker.SetThreads(0);
         EXPECT_EQ(m_Maker.ReusedFiles(), 0u);
@@ -177,8 +179,8 @@ public:
 TEST_F(ReuseBuildTest, AnUnchangedTreeIsTakenOverWholeAndGivesTheSameBytes)
 {
     EXPECT_EQ(RebuildAndCompare(), kDeflated);
-    // And again from the rebuilt package.
-    EXPECT_EQ(RebuildAndCompare(), kDeflated);
+    // And again from the rebuilt package, on the calling thread alone.
+    EXPECT_EQ(RebuildAndCompare(1), kDeflated);
 }
 
 TEST_F(ReuseBuildTest, OneChangedFileIsCompressedAfresh)
