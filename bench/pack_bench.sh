@@ -5,6 +5,8 @@
 #   1. the HTML tree:         vkpack build (default threads)   vs  zip -r -8 -P <password>
 #   2. one 100 MiB HTML file: vkpack build (default threads)   vs  zip -8 -P <password>
 #   3. the same file:         vkpack build on one core         vs  pigz -8 -p 1 (zlib level 8)
+#   4. the HTML tree rebuilt after one changed file: vkpack build (reuses the older package)
+#                             vs  vkpack build --no-reuse, both with default threads
 #
 # "One core" is `taskset -c 0` for both tools of pair 3: vkpack then finds one usable core and
 # runs everything on its calling thread, and pigz gets the same core.
@@ -105,6 +107,52 @@ for line in open(f"{work}/pairs"):
     ratio = medians[a] / medians[b]
     verdict = "within" if ratio <= targets[pair] else "ABOVE"
     print(f"{'':<26} wall ratio {ratio:.2f} ({verdict} the target {targets[pair]:.2f})")
+PY
+
+# A rebuild after one changed file, against a fresh build of the same tree, both with vkpack's
+# default threads (every core), alternating, each run starting from the same older package. The
+# tree is copied (it may be read-only); one page of it gets a new line before every run.
+site=$work/site
+mkdir "$work/rebuild"
+cp -rL "$tree" "$site"
+changed=$(find "$site" -name '*.html' -type f | sort | head -1)
+cp "$changed" "$work/changed.orig"
+"$vkpack" build --source "$site" --output "$work/rebuild" --name vk --password viewer --quiet >/dev/null
+cp "$work/rebuild/vk.vkpf" "$work/older.vkpf"
+rebuild() { # LABEL RUN [OPTION]...: the older package back, the page changed anew, one timed build
+  local label=$1 run=$2
+  shift 2
+  cp "$work/older.vkpf" "$work/rebuild/vk.vkpf"
+  cp "$work/changed.orig" "$changed"
+  echo "<!-- change $run -->" >>"$changed"
+  /usr/bin/time -f '%e %M' -a -o "$work/$label" "$vkpack" build --source "$site" \
+    --output "$work/rebuild" --name vk --password viewer --quiet "$@" >/dev/null
+}
+rebuild warmup 0
+rebuild warmup 0 --no-reuse
+: >"$work/reuse"
+: >"$work/fresh"
+for ((i = 1; i <= runs; i++)); do
+  rebuild reuse "$i"
+  rebuild fresh "$i" --no-reuse
+done
+python3 - "$work/reuse" "$work/fresh" "$changed" "$site" "$runs" <<'PY'
+import os, statistics, sys
+reuse_file, fresh_file, changed, site, runs = sys.argv[1:]
+def load(path):
+    rows = [line.split() for line in open(path) if line.strip()]
+    return [float(r[0]) for r in rows], [int(r[1]) for r in rows]
+print(f"rebuild after one changed file ({os.path.relpath(changed, site)}); median of {runs} runs each")
+print(f"{'build':<34} {'wall s':>8} {'min s':>7} {'max s':>7} {'peak RSS':>10}")
+medians = {}
+for name, path in (("vkpack build (reuses)", reuse_file), ("vkpack build --no-reuse", fresh_file)):
+    t, m = load(path)
+    medians[name] = statistics.median(t)
+    print(f"{name:<34} {statistics.median(t):>8.2f} {min(t):>7.2f} {max(t):>7.2f} {max(m) / 1024:>8.1f} MiB")
+ratio = medians["vkpack build (reuses)"] / medians["vkpack build --no-reuse"]
+verdict = "within the goal 0.10" if ratio <= 0.10 else (
+    "within the target 0.25" if ratio <= 0.25 else "ABOVE the target 0.25")
+print(f"wall time rebuild / fresh build: {ratio:.3f} ({verdict})")
 PY
 
 if [[ ${MEMORY:-0} == 1 ]]; then

@@ -108,6 +108,7 @@ int RunBuild(const Arguments &arguments)
 
     CContentMaker maker;
     maker.SetExclusion(MakeExclusion(arguments.excludes));
+    maker.SetReuse(!arguments.noReuse);
     maker.SetThreads(arguments.threads);
     const InterruptCancel interrupt(maker);
     ProgressMeter meter(stderr, !arguments.quiet && ::isatty(STDERR_FILENO), arguments.verbose);

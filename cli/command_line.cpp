@@ -21,6 +21,7 @@ enum OptionId : int {
     kPasswordFileId = 256,
     kExcludeId,
     kDryRunId,
+    kNoReuseId,
     kVerboseId,
     kJsonId,
 };
@@ -47,6 +48,7 @@ constexpr OptionRow kOptions[] = {
         {"threads", 'j', true, false, kBuildBit},
         {"exclude", kExcludeId, true, true, kBuildBit | kVerifyBit},
         {"dry-run", kDryRunId, false, false, kBuildBit},
+        {"no-reuse", kNoReuseId, false, false, kBuildBit},
         {"verbose", kVerboseId, false, false, kBuildBit},
         {"json", kJsonId, false, false, kInspectBit | kListBit},
         {"help", 'h', false, false, kBuildBit | kInspectBit | kListBit | kVerifyBit},
@@ -100,6 +102,9 @@ const char *const kBuildHelp =
         "      --exclude PATTERN     leave out files and folders whose path below DIR, or\n"
         "                            whose name, matches PATTERN (fnmatch); repeatable\n"
         "      --dry-run             check and count the files only; write nothing\n"
+        "      --no-reuse            compress every file afresh; by default a file unchanged\n"
+        "                            since the older package of NAME keeps its compressed\n"
+        "                            data from there, once proven to be the file's\n"
         "  -j, --threads N           use N threads (default: one per core)\n"
         "      --verbose             name each file as it is added\n"
         "  -q, --quiet               no progress line on a terminal\n"
@@ -231,6 +236,9 @@ bool Apply(Arguments &parsed, const OptionRow &option, const char *value, std::s
         break;
     case kDryRunId:
         parsed.dryRun = true;
+        break;
+    case kNoReuseId:
+        parsed.noReuse = true;
         break;
     case kVerboseId:
         parsed.verbose = true;

@@ -27,6 +27,7 @@ struct Arguments
     bool quiet = false;
     bool verbose = false;
     bool dryRun = false;
+    bool noReuse = false; // compress every file afresh, taking nothing from the older package
     std::vector<std::string> excludes; // build and verify
     unsigned threads = 0; // worker threads for the build; 0: one per core
 

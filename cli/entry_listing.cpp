@@ -22,7 +22,7 @@ std::string DosDateTimeText(std::uint16_t date, std::uint16_t time)
     return text;
 }
 
-void WriteEntryMembers(JsonWriter &json, const PackageEntry &entry)
+void WriteEntryMembers(JsonWriter &json, const DirectoryEntry &entry)
 {
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(entry.crc));

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/json_writer.h"
-#include "cli/package_reader.h"
+#include "zip/archive_reader.h"
 
 namespace vk::cli {
 
@@ -16,6 +16,6 @@ namespace vk::cli {
 
 // The entry's fields as members of the JSON object being written: the name as text and, when it
 // is not UTF-8, as bytes ("name_hex"); method, sizes, CRC-32, times, attributes and offsets.
-void WriteEntryMembers(JsonWriter &json, const PackageEntry &entry);
+void WriteEntryMembers(JsonWriter &json, const DirectoryEntry &entry);
 
 } // namespace vk::cli

@@ -6,10 +6,10 @@
 #include "cli/console.h"
 #include "cli/entry_listing.h"
 #include "cli/json_writer.h"
-#include "cli/package_reader.h"
 #include "packager/content_index.h"
 #include "packager/content_maker.h"
 #include "packager/printable_name.h"
+#include "zip/archive_reader.h"
 
 namespace vk::cli {
 namespace {
@@ -108,8 +108,8 @@ void WriteIndexJson(JsonWriter &json, const DecodedContentIndex &index, std::siz
 
 int RunInspect(const std::string &path, bool asJson)
 {
-    PackageReader reader;
-    if (!reader.Open(path)) {
+    ArchiveReader reader;
+    if (!reader.Open(platform::DefaultFileSystem(), path)) {
         Complain(reader.Error());
         return 1;
     }
@@ -133,7 +133,7 @@ int RunInspect(const std::string &path, bool asJson)
     std::vector<std::uint8_t> index;
     bool indexSound = !entries.empty() && entries[0].name == kContentIndexName;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const PackageEntry &entry = entries[i];
+        const DirectoryEntry &entry = entries[i];
         const bool isIndex = i == 0 && indexSound;
         const auto problem = reader.Extract(entry, kArchivePassword, [&](auto bytes) {
             if (isIndex && index.size() <= kContentIndexHeadSize + kMaxViewerPasswordBytes)

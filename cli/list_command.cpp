@@ -5,20 +5,20 @@
 #include "cli/console.h"
 #include "cli/entry_listing.h"
 #include "cli/json_writer.h"
-#include "cli/package_reader.h"
 #include "packager/printable_name.h"
+#include "zip/archive_reader.h"
 
 namespace vk::cli {
 
 int RunList(const std::string &path, bool asJson)
 {
-    PackageReader reader;
-    if (!reader.Open(path)) {
+    ArchiveReader reader;
+    if (!reader.Open(platform::DefaultFileSystem(), path)) {
         Complain(reader.Error());
         return 1;
     }
     if (!asJson) {
-        for (const PackageEntry &entry : reader.Entries())
+        for (const DirectoryEntry &entry : reader.Entries())
             std::printf("%s\n", PrintableName(entry.name).c_str());
         return 0;
     }
@@ -30,7 +30,7 @@ int RunList(const std::string &path, bool asJson)
     json.Number(reader.FileSize());
     json.Key("entries");
     json.BeginArray();
-    for (const PackageEntry &entry : reader.Entries()) {
+    for (const DirectoryEntry &entry : reader.Entries()) {
         json.BeginObject();
         WriteEntryMembers(json, entry);
         json.EndObject();

@@ -11,12 +11,12 @@
 
 #include "cli/console.h"
 #include "cli/exclude_patterns.h"
-#include "cli/package_reader.h"
 #include "packager/content_index.h"
 #include "packager/content_maker.h"
 #include "packager/printable_name.h"
 #include "packager/request_validation.h"
 #include "platform/path_status.h"
+#include "zip/archive_reader.h"
 
 namespace vk::cli {
 namespace {
@@ -116,12 +116,12 @@ int RunVerify(const std::string &packagePath, const std::string &source,
         Complain(std::string("--source: ") + kBadSourceFolderText);
         return 2;
     }
-    PackageReader reader;
-    if (!reader.Open(packagePath)) {
+    ArchiveReader reader;
+    if (!reader.Open(platform::DefaultFileSystem(), packagePath)) {
         Complain(reader.Error());
         return 1;
     }
-    const std::vector<PackageEntry> &entries = reader.Entries();
+    const std::vector<DirectoryEntry> &entries = reader.Entries();
     std::size_t differences = 0;
     const auto report = [&](const char *what, const std::string &detail) {
         std::printf("%s: %s\n", what, LineSafe(detail).c_str());

@@ -70,6 +70,7 @@ bool CContentMaker::Make(const BuildRequest &request)
     m_ReceiptProblem.clear();
     m_ReceiptPath.clear();
     m_Totals = {};
+    m_ReusedFiles = 0;
     m_Outcome = MakeOutcome::NotBuilt;
     m_OlderPackageExisted = false;
 
@@ -91,6 +92,9 @@ bool CContentMaker::Make(const BuildRequest &request)
     m_OutputFolder = request.OutputFolder;
     m_ArchivePath = JoinPath(request.OutputFolder, request.ArchiveName + ".vkpf");
     m_Outcome = BuildArchive(request.SourceFolder, m_ArchivePath);
+    if (m_Previous)
+        m_ReusedFiles = m_Previous->ProvenCount();
+    m_Previous.reset();
     // A package that stands gets its receipt, even one not yet on disk: an older receipt would
     // describe a package that is gone.
     if (m_Outcome != MakeOutcome::NotBuilt && request.Protection != 0)
@@ -120,6 +124,14 @@ MakeOutcome CContentMaker::BuildArchive(const std::string &sourceFolder,
     // The older package of this name is replaced, not packed into its successor.
     if (existing.kind == platform::PathKind::RegularFile)
         skip.push_back(existing.identity);
+    // Opened before anything can replace it and held open to the end of the build, so that the
+    // streams proven from it are read from the same file.
+    m_Previous.reset();
+    if (m_Reuse && existing.kind == platform::PathKind::RegularFile) {
+        m_Previous = std::make_unique<PreviousPackage>();
+        if (!m_Previous->Open(files, archivePath, kArchivePassword))
+            m_Previous.reset();
+    }
 
     // The new package starts as an unnamed file in the output folder, so that a build ended
     // early by anything (a failure, Ctrl+C, kill -9, a crash) leaves nothing behind; it gets a
@@ -219,6 +231,7 @@ bool CContentMaker::WriteArchive(platform::WritableFile &file, const std::string
 {
     ArchiveOptions options = m_ArchiveOptions;
     options.fileSystem = m_FileSystem;
+    options.previous = m_Previous.get();
     ArchiveHandle *handle =
             CreateArchiveOn(m_OutputFactory ? m_OutputFactory(tempPath) : BorrowFileOutput(file),
                             kArchivePassword, options);
@@ -318,6 +331,12 @@ bool CContentMaker::AddFailed(const std::string &entryName, ArchiveResult rc,
         return Fail("cannot read " + name + ": " + platform::ErrorText(error));
     case ArchiveSizeChanged:
         return Fail(name + " changed while it was packed; build again");
+    case ArchivePreviousChanged:
+        if (error != 0)
+            return Fail("cannot read the older package " + Shown(m_ArchivePath) + " again for "
+                        + name + ": " + platform::ErrorText(error));
+        return Fail("the older package " + Shown(m_ArchivePath) + " changed while " + name
+                    + " was taken from it; build again");
     case ArchiveBadArgument:
         return Fail(name
                     + " is beyond what a package holds (name length, size or number of files)");

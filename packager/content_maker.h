@@ -17,6 +17,7 @@
 #include "packager/source_walk.h"
 #include "platform/file_system.h"
 #include "zip/archive_writer.h"
+#include "zip/previous_package.h"
 
 namespace vk {
 
@@ -96,6 +97,13 @@ public:
     void SetThreads(unsigned threads) { m_Threads = threads; }
     // Paths below the source folder left out of the package (both walks); none by default.
     void SetExclusion(ExclusionPredicate exclude) { m_Exclude = std::move(exclude); }
+    // With reuse (the default), a deflated file whose name, size, modification time and CRC-32
+    // are those recorded in the older package of the name keeps its compressed stream from there,
+    // once that stream is proven to inflate to the file's content; the package's bytes are the
+    // same as without. An older package that cannot be read only costs time.
+    void SetReuse(bool reuse) { m_Reuse = reuse; }
+    // After Make: how many files took their compressed data from the older package.
+    [[nodiscard]] std::size_t ReusedFiles() const { return m_ReusedFiles; }
 
 private:
     MakeOutcome BuildArchive(const std::string &sourceFolder, const std::string &archivePath);
@@ -146,6 +154,9 @@ private:
     platform::FileSystem *m_FileSystem = &platform::DefaultFileSystem();
     unsigned m_Threads = 0;
     ExclusionPredicate m_Exclude;
+    bool m_Reuse = true;
+    std::size_t m_ReusedFiles = 0;
+    std::unique_ptr<PreviousPackage> m_Previous; // during a build, when there is one to read
 };
 
 // The password every package is encrypted with; the viewer knows it, the author never sees it.

@@ -27,6 +27,11 @@ public:
 
     // Reads up to `size` bytes into `buffer`; `*count` receives how many, 0 at the end of the file.
     [[nodiscard]] virtual Status Read(void *buffer, std::size_t size, std::size_t *count) = 0;
+    // Reads up to `size` bytes from `offset` on, leaving the position of Read where it is;
+    // `*count` receives how many, 0 at or past the end. Unlike the other calls, it may run on
+    // several threads at once for one file.
+    [[nodiscard]] virtual Status ReadAt(std::uint64_t offset, void *buffer, std::size_t size,
+                                        std::size_t *count) = 0;
 
     // The file's information as it is now: read again after the data, it tells whether the file
     // changed while it was read.

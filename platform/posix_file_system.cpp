@@ -1,6 +1,6 @@
 // The FileSystem of POSIX systems (Linux): the one place of the core that calls open(2), read(2),
-// write(2), fsync, linkat, rename, readdir and stat. Holds no state of its own; each file object
-// owns one descriptor.
+// pread(2), write(2), fsync, linkat, rename, readdir and stat. Holds no state of its own; each file
+// object owns one descriptor.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +54,20 @@ public:
         ssize_t n;
         do {
             n = ::read(m_Fd, buffer, size);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            *count = 0;
+            return Status::Failure(Operation::Read, errno, m_Path);
+        }
+        *count = static_cast<std::size_t>(n);
+        return Status::Ok();
+    }
+
+    Status ReadAt(std::uint64_t offset, void *buffer, std::size_t size, std::size_t *count) override
+    {
+        ssize_t n;
+        do {
+            n = ::pread(m_Fd, buffer, size, static_cast<off_t>(offset));
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
             *count = 0;

@@ -52,7 +52,8 @@ ArchiveResult AddEntry(ArchiveWriter &writer, const char *name, OpenSource openS
     SinkOutput output(writer);
     const EncodedData data = writer.encoder.Encode(
             source, entry.method, writer.password.empty() ? nullptr : writer.password.c_str(),
-            NextSeed(writer), CheckByteOf(facts), output, {});
+            NextSeed(writer), CheckByteOf(facts), output,
+            {.previous = writer.previous, .entryName = entry.name});
     CloseSource(source);
     return FinishEntry(writer, entry, headerPosition, data);
 }
@@ -100,6 +101,7 @@ ArchiveHandle *CreateArchiveOn(std::unique_ptr<ArchiveOutput> output, const char
     if (password)
         writer->password = password;
     writer->seed = options.seed;
+    writer->previous = options.previous;
     return new ArchiveHandle{kArchiveHandleKind, writer.release()};
 }
 

@@ -36,6 +36,10 @@ inline constexpr ArchiveResult ArchiveSeekFailed = 0x2000000;
 inline constexpr ArchiveResult ArchiveSizeChanged = 0x4000000;
 // The build's stop flag was set while the entry was encoded; the entry is incomplete.
 inline constexpr ArchiveResult ArchiveCancelled = 0x8000000;
+// The previous package (ArchiveOptions::previous) could not be read again, or changed, between
+// proving an entry's stream and copying it, after part of it was written: the entry cannot be
+// completed.
+inline constexpr ArchiveResult ArchivePreviousChanged = 0x10000000;
 
 inline constexpr std::uint32_t kArchiveHandleKind = 2;
 
@@ -50,6 +54,7 @@ inline constexpr std::uint64_t kMaxEntrySize = 0xFFFFFFFEu - 12;
 inline constexpr std::size_t kMaxEntryNameLength = 259;
 
 struct ArchiveWriter;
+class PreviousPackage;
 
 // What callers hold between CreateArchive and CloseArchive. Owns the writer.
 struct ArchiveHandle
@@ -66,6 +71,10 @@ struct ArchiveOptions
     // Opens the sources and creates the output of CreateArchive. Null: the real file system.
     // Not owned; it must outlive the handle.
     platform::FileSystem *fileSystem = nullptr;
+    // The package this one replaces: a deflated file unchanged since it takes its proven stream
+    // from there instead of being compressed again (the bytes written are the same). Null:
+    // every file is compressed. Not owned; it must outlive the handle.
+    const PreviousPackage *previous = nullptr;
 };
 
 // What lies behind a failed add or close, for a message that names the real cause.

@@ -35,6 +35,7 @@ struct ArchiveWriter
     ArchiveFailure failure; // why the last add failed
     bool centralWritten = false;
     std::function<std::uint32_t()> seed;
+    const PreviousPackage *previous = nullptr; // offers proven streams for deflated entries
     CentralDirectoryStore central; // the headers of the finished entries
     ArchiveSource source; // of an entry added on the writer's own thread
     EntryEncoder encoder; // encodes the entries added on the writer's own thread

@@ -115,6 +115,10 @@ ArchiveResult FinishEntry(ArchiveWriter &writer, ArchiveEntry &entry, std::uint6
         return ArchiveCancelled;
     if (!data.outputOk || !data.compressorOk)
         return ArchiveWriteFailed;
+    if (data.previousBroken) {
+        writer.failure.status = data.previousFailure;
+        return ArchivePreviousChanged;
+    }
     const std::uint64_t dataSize = data.dataSize;
     const std::uint64_t expectedEnd = headerPosition + kLocalHeaderSize + entry.name.size()
             + kLocalExtraSize + overhead + dataSize;

@@ -17,6 +17,8 @@ EncodedData EntryEncoder::Encode(ArchiveSource &source, std::uint16_t method, co
         m_Output = &cipher;
         if (method == kMethodStored)
             Store();
+        else if (hooks.previous && password && Reuse(result))
+            ; // the stream of the previous package, proven
         else if (hooks.twoThreadDeflate && source.expectedSize >= kPipelineMinimum)
             DeflateOnTwoThreads(result);
         else
@@ -44,6 +46,31 @@ std::size_t EntryEncoder::Read(std::uint8_t *buffer, std::size_t size)
     if (n != 0 && m_Hooks.bytesRead)
         m_Hooks.bytesRead(m_Hooks.context, n);
     return n;
+}
+
+bool EntryEncoder::Reuse(EncodedData &result)
+{
+    if (Stopped())
+        return false;
+    const ReusedStream reused = ReuseStream(*m_Hooks.previous, m_Hooks.entryName, *m_Source,
+                                            m_Reused, [this](std::span<const std::uint8_t> bytes) {
+                                                if (Stopped()) {
+                                                    m_Cancelled = true;
+                                                    return false;
+                                                }
+                                                return m_Output->Put(bytes.data(), bytes.size());
+                                            });
+    if (!reused.taken)
+        return false;
+    // What compressing the file would have reported: the stream and its flags are the same.
+    result.compressorCount = static_cast<std::uint32_t>(reused.streamSize);
+    result.compressorFlags = kDeflateFlagMaximum;
+    result.previousBroken = reused.broken;
+    result.previousFailure = reused.failure;
+    // Progress counts the file as read, as it was, by the proof.
+    if (m_Hooks.bytesRead && m_Source->bytesRead != 0)
+        m_Hooks.bytesRead(m_Hooks.context, m_Source->bytesRead);
+    return true;
 }
 
 void EntryEncoder::Store()

@@ -7,11 +7,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "zip/archive_source.h"
 #include "zip/deflate/deflate.h"
 #include "zip/deflate/deflate_pipeline.h"
 #include "zip/entry_output.h"
+#include "zip/entry_reuse.h"
 
 namespace vk {
 
@@ -31,6 +34,10 @@ struct EncodedData
     platform::Status sourceFailure;
     std::uint32_t crc = 0;
     std::uint64_t bytesRead = 0;
+    // The data was taken from the previous package, and reading it again after its proof failed
+    // (`previousFailure`, the failed read, if one failed) or gave other bytes: incomplete.
+    bool previousBroken = false;
+    platform::Status previousFailure;
 };
 
 // Per-thread encoding state: the compressor context and the read and output buffers, allocated
@@ -52,6 +59,10 @@ public:
         // A deflated source of at least kPipelineMinimum bytes is compressed on two threads
         // (matches found on this one, blocks coded and output on a second) when set.
         bool twoThreadDeflate = false;
+        // With a password: a deflated file takes its stream from here when one is proven to be
+        // its content (see ReuseStream), under `entryName`, the name the archive records.
+        const PreviousPackage *previous = nullptr;
+        std::string_view entryName;
     };
 
     static constexpr std::uint64_t kPipelineMinimum = 4u << 20;
@@ -73,6 +84,8 @@ private:
     // copied from an earlier package would replace.
     void Store();
     void Deflate(EncodedData &result);
+    // True when the stream came from the previous package; false when nothing was written.
+    bool Reuse(EncodedData &result);
     void DeflateOnTwoThreads(EncodedData &result);
 
     static int ReadInput(DeflateContext *context, std::uint8_t *destination,
@@ -87,6 +100,7 @@ private:
 
     DeflateContextPtr m_Compressor;
     std::unique_ptr<CDeflatePipeline> m_Pipeline; // made for the first large source
+    std::vector<std::uint8_t> m_Reused; // a proven stream kept in memory, reused per entry
     std::array<std::uint8_t, kIoSize> m_IoBuffer{};
     // Valid during Encode only.
     ArchiveSource *m_Source = nullptr;

@@ -30,6 +30,7 @@ struct Slot
     std::string name;
     std::string path;
     std::uint16_t method = 0;
+    std::string entryName; // as the archive records it
     std::uint32_t seed = 0;
     ArchiveEntry entry; // the writing thread's
 
@@ -145,6 +146,7 @@ EntryEncoder::Hooks CEntryPipeline::State::Hooks()
     // A large file on a worker gets a second thread for its block coding: when it is the last
     // file (or the only one), the other cores would otherwise be idle.
     hooks.twoThreadDeflate = threads > 1;
+    hooks.previous = writer.previous;
     if (options.bytesRead) {
         hooks.context = this;
         hooks.bytesRead = [](void *context, std::uint64_t count) {
@@ -197,8 +199,10 @@ void CEntryPipeline::State::Encode(Slot &slot, EntryEncoder &encoder)
         return static_cast<State *>(owner)->Push(s, chunk);
     });
     const char *password = writer.password.empty() ? nullptr : writer.password.c_str();
+    EntryEncoder::Hooks hooks = Hooks();
+    hooks.entryName = slot.entryName;
     EncodedData data = encoder.Encode(source, slot.method, password, slot.seed,
-                                      CheckByteOf(slot.facts), output, Hooks());
+                                      CheckByteOf(slot.facts), output, hooks);
     CloseSource(source);
     if (!output.Flush())
         data.outputOk = false;
@@ -253,9 +257,10 @@ ArchiveResult CEntryPipeline::State::AddHere(Slot &slot)
     if (rc == ArchiveOk) {
         SinkOutput output(writer);
         const char *password = writer.password.empty() ? nullptr : writer.password.c_str();
-        const EncodedData data =
-                writer.encoder.Encode(source, slot.entry.method, password, slot.seed,
-                                      CheckByteOf(facts), output, Hooks());
+        EntryEncoder::Hooks hooks = Hooks();
+        hooks.entryName = slot.entryName;
+        const EncodedData data = writer.encoder.Encode(
+                source, slot.entry.method, password, slot.seed, CheckByteOf(facts), output, hooks);
         rc = FinishEntry(writer, slot.entry, headerPosition, data);
     }
     CloseSource(source);
@@ -387,6 +392,7 @@ ArchiveResult CEntryPipeline::Add(const std::string &name, const std::string &pa
         return s.Fail(*slot, rc);
     }
     slot->method = slot->entry.method;
+    slot->entryName = slot->entry.name;
     slot->seed = NextSeed(s.writer);
     if (s.workers.empty())
         return s.AddHere(*slot);

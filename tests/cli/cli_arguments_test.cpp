@@ -119,7 +119,7 @@ TEST(CommandLineTest, AcceptsGnuForms)
     // that looks like an option.
     auto parsed = ParseArguments({"build", "-s", "src", "--output=out", "-n", "n", "-tq",
                                   "--expires=2027-01-31", "-j", "8", "--exclude", ".git",
-                                  "--exclude=*.bak", "--dry-run", "--verbose"},
+                                  "--exclude=*.bak", "--dry-run", "--no-reuse", "--verbose"},
                                  error);
     ASSERT_TRUE(parsed) << error;
     EXPECT_EQ(parsed->command, Command::Build);
@@ -132,6 +132,7 @@ TEST(CommandLineTest, AcceptsGnuForms)
     EXPECT_EQ(parsed->threads, 8u);
     EXPECT_EQ(parsed->excludes, (std::vector<std::string>{".git", "*.bak"}));
     EXPECT_TRUE(parsed->dryRun);
+    EXPECT_TRUE(parsed->noReuse);
     EXPECT_TRUE(parsed->verbose);
     EXPECT_FALSE(parsed->password);
 
@@ -139,6 +140,7 @@ TEST(CommandLineTest, AcceptsGnuForms)
     ASSERT_TRUE(parsed) << error;
     EXPECT_EQ(parsed->password, std::optional<std::string>(""));
     EXPECT_EQ(parsed->threads, 0u); // not given: one per core
+    EXPECT_FALSE(parsed->noReuse);
 
     parsed = ParseArguments({"verify", "p.vkpf", "-s", "src", "--exclude", ".git"}, error);
     ASSERT_TRUE(parsed) << error;

@@ -276,6 +276,19 @@ wrong receipt: $out/v.txt holds \"1\", the package's size is $(stat -c %s "$out/
   fail "verify differences: $(cat "$work/stdout")"
 run 1 "vkpack: $out/v.vkpf does not match $vsrc: 6 differences" -- verify "$out/v.vkpf" --source "$vsrc"
 
+# --- rebuilds: unchanged files taken from the older package, or all afresh with --no-reuse, or
+# over random bytes under the package's name; each package matches the folder
+for how in "" --no-reuse random; do
+  if [[ $how == random ]]; then
+    head -c 5000 /dev/urandom >"$out/v.vkpf"
+    how=""
+  fi
+  echo "edit $how" >>"$vsrc/img/a.png"
+  # shellcheck disable=SC2086
+  run 0 "" -- build -s "$vsrc" -o "$out" -n v $how --exclude .git --exclude '*.bak'
+  run 0 "" -- verify "$out/v.vkpf" -s "$vsrc" --exclude .git --exclude '*.bak'
+done
+
 # --- --verbose names each file; a terminal shows percent, rate and time left
 "$vkpack" build -s "$vsrc" -o "$out" -n verbose --verbose --exclude .git >/dev/null 2>"$work/stderr" ||
   fail "the verbose build failed: $(cat "$work/stderr")"

@@ -37,6 +37,7 @@ complete_line "vkpack " build inspect list verify help --help --version
 complete_line "vkpack in" inspect
 complete_line "vkpack help v" verify
 complete_line "vkpack build --d" --dry-run
+complete_line "vkpack build --no" --no-reuse
 complete_line "vkpack build --ex" --exclude --expires
 complete_line "vkpack build -s x --to" --token
 complete_line "vkpack inspect --" --json --help

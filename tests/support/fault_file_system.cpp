@@ -24,6 +24,7 @@ public:
         : m_Owner(owner),
           m_Inner(std::move(inner)),
           m_Path(std::move(path)),
+          m_Limit(limit),
           m_Left(limit),
           m_Touched(touched),
           m_BeforeRead(std::move(beforeRead))
@@ -45,6 +46,20 @@ public:
         return s;
     }
 
+    // Counted, failed and cut short as a Read.
+    Status ReadAt(std::uint64_t offset, void *buffer, std::size_t size, std::size_t *count) override
+    {
+        *count = 0;
+        if (Status s = m_Owner.Check(FsCall::Read, Operation::Read, m_Path); !s.ok())
+            return s;
+        if (m_BeforeRead)
+            std::exchange(m_BeforeRead, nullptr)();
+        if (offset >= m_Limit)
+            return Status::Ok();
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_Limit - offset));
+        return m_Inner->ReadAt(offset, buffer, size, count);
+    }
+
     Status Info(platform::FileInfo *info) override
     {
         if (Status s = m_Owner.Check(FsCall::Info, Operation::Stat, m_Path); !s.ok())
@@ -59,6 +74,7 @@ private:
     FaultFileSystem &m_Owner;
     std::unique_ptr<platform::ReadableFile> m_Inner;
     std::string m_Path;
+    std::uint64_t m_Limit;
     std::uint64_t m_Left;
     bool m_Touched;
     std::function<void()> m_BeforeRead;

@@ -12,7 +12,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "cli/package_reader.h"
+#include "zip/archive_reader.h"
 
 namespace {
 
@@ -48,15 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         || (size > 0 && ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
         Fail("cannot write the input");
 
-    vk::cli::PackageReader reader;
-    if (!reader.Open(PackagePath()))
+    vk::ArchiveReader reader;
+    if (!reader.Open(vk::platform::DefaultFileSystem(), PackagePath()))
         return 0;
     std::uint64_t packed = 0;
-    for (const vk::cli::PackageEntry &entry : reader.Entries())
+    for (const vk::DirectoryEntry &entry : reader.Entries())
         packed += entry.compressedSize;
     if (packed > size)
         Fail("accepted entries whose data add up to more than the file");
-    for (const vk::cli::PackageEntry &entry : reader.Entries()) {
+    for (const vk::DirectoryEntry &entry : reader.Entries()) {
         std::uint64_t handed = 0;
         (void)reader.Extract(entry, "quorin8352", [&](auto bytes) { handed += bytes.size(); });
         if (handed > entry.uncompressedSize)

@@ -1,14 +1,10 @@
-#include "cli/package_reader.h"
+#include "zip/archive_reader.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <numeric>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "packager/printable_name.h"
@@ -16,7 +12,7 @@
 #include "zip/crc32.h"
 #include "zip/traditional_cipher.h"
 
-namespace vk::cli {
+namespace vk {
 namespace {
 
 // Record signatures and sizes of the ZIP format (APPNOTE 4.3.7, 4.3.12, 4.3.16).
@@ -82,51 +78,49 @@ Timestamps ReadTimestamps(const std::uint8_t *extra, std::size_t size)
 
 } // namespace
 
-PackageReader::~PackageReader()
-{
-    if (m_Fd >= 0)
-        ::close(m_Fd);
-}
-
-bool PackageReader::Refuse(std::string problem)
+bool ArchiveReader::Refuse(std::string problem)
 {
     m_Error = PrintableName(m_Path) + " " + std::move(problem);
     m_Entries.clear();
     return false;
 }
 
-bool PackageReader::ReadAt(std::uint64_t offset, void *buffer, std::size_t size)
+bool ArchiveReader::ReadAt(std::uint64_t offset, void *buffer, std::size_t size, int *error) const
 {
     auto *out = static_cast<std::uint8_t *>(buffer);
     while (size > 0) {
-        const ssize_t n = ::pread(m_Fd, out, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        std::size_t n = 0;
+        const platform::Status read = m_File->ReadAt(offset, out, size, &n);
+        if (!read.ok() || n == 0) {
+            if (error)
+                *error = read.ok() ? EIO : read.error();
             return false;
+        }
         out += n;
-        offset += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
+        offset += n;
+        size -= n;
     }
     return true;
 }
 
-bool PackageReader::Open(const std::string &path)
+bool ArchiveReader::Open(platform::FileSystem &fileSystem, const std::string &path)
 {
     m_Path = path;
     m_Entries.clear();
-    // Non-blocking: a FIFO given as a package is refused below instead of waiting for a writer.
-    m_Fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st
-    {
-    };
-    if (m_Fd < 0 || ::fstat(m_Fd, &st) != 0) {
-        m_Error = "cannot open " + PrintableName(path) + ": " + platform::ErrorText(errno);
+    m_File.reset();
+    // The open refuses a FIFO, socket or device without blocking on it.
+    platform::Status status = fileSystem.OpenSource(path, &m_File);
+    if (!status.ok() && status.error() == EINVAL)
+        return Refuse("is not a file");
+    platform::FileInfo info;
+    if (status.ok())
+        status = m_File->Info(&info);
+    if (!status.ok()) {
+        m_File.reset();
+        m_Error = "cannot open " + PrintableName(path) + ": " + platform::ErrorText(status.error());
         return false;
     }
-    if (!S_ISREG(st.st_mode))
-        return Refuse("is not a file");
-    m_FileSize = static_cast<std::uint64_t>(st.st_size);
+    m_FileSize = info.size;
     if (m_FileSize < kEndSize)
         return Refuse("is not a package: too short for a ZIP archive");
 
@@ -134,8 +128,9 @@ bool PackageReader::Open(const std::string &path)
     const std::size_t tail = static_cast<std::size_t>(
             std::min<std::uint64_t>(m_FileSize, kEndSize + kMaxCommentSize));
     std::vector<std::uint8_t> end(tail);
-    if (!ReadAt(m_FileSize - tail, end.data(), tail))
-        return Refuse("cannot be read: " + platform::ErrorText(errno));
+    int error = 0;
+    if (!ReadAt(m_FileSize - tail, end.data(), tail, &error))
+        return Refuse("cannot be read: " + platform::ErrorText(error));
     std::size_t at = tail - kEndSize + 1;
     bool found = false;
     while (at-- > 0)
@@ -163,7 +158,7 @@ bool PackageReader::Open(const std::string &path)
             && ReadLocalHeaders(directoryOffset);
 }
 
-bool PackageReader::ReadDirectory(std::uint64_t offset, std::uint64_t size, std::size_t count)
+bool ArchiveReader::ReadDirectory(std::uint64_t offset, std::uint64_t size, std::size_t count)
 {
     std::vector<std::uint8_t> piece(
             static_cast<std::size_t>(std::min<std::uint64_t>(size, kDirectoryPiece)));
@@ -196,7 +191,7 @@ bool PackageReader::ReadDirectory(std::uint64_t offset, std::uint64_t size, std:
         h = hold(pos, total);
         if (!h)
             return Refuse("is damaged: " + which + " runs past the directory");
-        PackageEntry entry;
+        DirectoryEntry entry;
         entry.versionMadeBy = Le16(h + 4);
         entry.flags = Le16(h + 8);
         entry.method = Le16(h + 10);
@@ -220,7 +215,7 @@ bool PackageReader::ReadDirectory(std::uint64_t offset, std::uint64_t size, std:
     return true;
 }
 
-bool PackageReader::ReadLocalHeaders(std::uint64_t directoryOffset)
+bool ArchiveReader::ReadLocalHeaders(std::uint64_t directoryOffset)
 {
     // In file order, every entry's local header and data must end before the next one starts:
     // so the entries' data never share a byte, and reading all of them reads the file once.
@@ -231,7 +226,7 @@ bool PackageReader::ReadLocalHeaders(std::uint64_t directoryOffset)
     });
     std::vector<std::uint8_t> header;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        PackageEntry &entry = m_Entries[order[k]];
+        DirectoryEntry &entry = m_Entries[order[k]];
         const std::string name = PrintableName(entry.name);
         const std::uint64_t next =
                 k + 1 < order.size() ? m_Entries[order[k + 1]].localHeaderOffset : directoryOffset;
@@ -252,8 +247,9 @@ bool PackageReader::ReadLocalHeaders(std::uint64_t directoryOffset)
                           + (k + 1 < order.size() ? " overlaps the next entry"
                                                   : " overlaps the central directory"));
         header.resize(nameLength + extraLength);
-        if (!ReadAt(entry.localHeaderOffset + kLocalSize, header.data(), header.size()))
-            return Refuse("cannot be read: " + platform::ErrorText(errno));
+        int error = 0;
+        if (!ReadAt(entry.localHeaderOffset + kLocalSize, header.data(), header.size(), &error))
+            return Refuse("cannot be read: " + platform::ErrorText(error));
         if (std::string_view(reinterpret_cast<const char *>(header.data()), nameLength)
             != entry.name)
             return Refuse("is damaged: the local header of " + name + " names another entry");
@@ -264,9 +260,13 @@ bool PackageReader::ReadLocalHeaders(std::uint64_t directoryOffset)
     return true;
 }
 
-std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, const char *password,
-                                                  const Sink &sink)
+std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, const char *password,
+                                                  const Sink &sink, const Sink &stored,
+                                                  int *readError) const
 {
+    int ignored = 0;
+    int &error = readError ? *readError : ignored;
+    error = 0;
     std::uint64_t offset = entry.dataOffset;
     std::uint64_t remaining = entry.compressedSize;
     if (entry.method != 0 && entry.method != 8)
@@ -277,7 +277,7 @@ std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, con
         if (remaining < kEncryptionHeaderSize)
             return "too short for its encryption header";
         std::array<std::uint8_t, kEncryptionHeaderSize> header{};
-        if (!ReadAt(offset, header.data(), header.size()))
+        if (!ReadAt(offset, header.data(), header.size(), &error))
             return "cannot read the encryption header";
         InitCipherKeys(keys, password);
         DecryptBytes(keys, header.data(), header.size());
@@ -294,7 +294,11 @@ std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, con
     const bool deflated = entry.method == 8;
     if (deflated && inflateInit2(&inflater, -15) != Z_OK)
         return "cannot start the inflater";
-    std::vector<std::uint8_t> in(kChunk), out(kChunk);
+    // Buffers no larger than the entry needs: most entries of a site are a few kilobytes.
+    std::vector<std::uint8_t> in(
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(remaining, 1, kChunk))),
+            out(static_cast<std::size_t>(
+                    std::clamp<std::uint64_t>(entry.uncompressedSize, 1, kChunk)));
     std::uint32_t crc = 0;
     std::uint64_t produced = 0;
     std::optional<std::string> problem;
@@ -312,8 +316,9 @@ std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, con
             sink({bytes, n});
     };
     while (remaining > 0 && !problem) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunk));
-        if (!ReadAt(offset, in.data(), n)) {
+        const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in.size()));
+        if (!ReadAt(offset, in.data(), n, &error)) {
             problem = "cannot read the data";
             break;
         }
@@ -321,6 +326,8 @@ std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, con
         remaining -= n;
         if (entry.flags & 1)
             DecryptBytes(keys, in.data(), n);
+        if (stored)
+            stored({in.data(), n});
         if (!deflated) {
             emit(in.data(), n);
             continue;
@@ -366,4 +373,4 @@ std::optional<std::string> PackageReader::Extract(const PackageEntry &entry, con
     return std::nullopt;
 }
 
-} // namespace vk::cli
+} // namespace vk

@@ -10,14 +10,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace vk::cli {
+#include "platform/file_system.h"
 
-struct PackageEntry
+namespace vk {
+
+struct DirectoryEntry
 {
     std::string name; // the bytes of the central directory's name
     std::uint16_t versionMadeBy = 0;
@@ -38,42 +41,50 @@ struct PackageEntry
     std::optional<std::int64_t> creationTime; // local header
 };
 
-class PackageReader
+class ArchiveReader
 {
 public:
-    PackageReader() = default;
-    ~PackageReader();
-    PackageReader(const PackageReader &) = delete;
-    PackageReader &operator=(const PackageReader &) = delete;
+    ArchiveReader() = default;
+    ArchiveReader(const ArchiveReader &) = delete;
+    ArchiveReader &operator=(const ArchiveReader &) = delete;
 
-    // Opens the file and reads its central directory and every entry's local header. False, with
-    // Error(), when it is not a ZIP archive this reader understands, or is damaged or crafted so
-    // that reading it would take more than linear time or memory.
-    [[nodiscard]] bool Open(const std::string &path);
+    // Opens the file through `fileSystem` (which must outlive the reader) and reads its central
+    // directory and every entry's local header. False, with Error(), when it is not a ZIP archive
+    // this reader understands, or is damaged or crafted so that reading it would take more than
+    // linear time or memory. The file stays open until the reader is destroyed: it can be read
+    // on after its name has been given to another file.
+    [[nodiscard]] bool Open(platform::FileSystem &fileSystem, const std::string &path);
 
-    [[nodiscard]] const std::vector<PackageEntry> &Entries() const { return m_Entries; }
+    [[nodiscard]] const std::vector<DirectoryEntry> &Entries() const { return m_Entries; }
     [[nodiscard]] std::uint64_t FileSize() const { return m_FileSize; }
     [[nodiscard]] const std::string &Error() const { return m_Error; }
 
     // Decrypts `entry` with `password`, inflates it when deflated and hands the content to `sink`
     // in chunks, never more bytes than the entry declares. Returns nullopt when the content is
     // sound (check byte, inflation, size and CRC-32 all agree with the central directory), else
-    // what is wrong. Only for entries of Entries().
+    // what is wrong. Only for entries of Entries(). `stored`, when given, receives the entry's
+    // data as the package holds it once decrypted (for a deflated entry its deflate stream), each
+    // piece before the content it yields. `readError`, when given, receives the errno of a failed
+    // read that ended the extraction (0 when none did). Several threads may extract at once.
     using Sink = std::function<void(std::span<const std::uint8_t>)>;
-    [[nodiscard]] std::optional<std::string> Extract(const PackageEntry &entry,
-                                                     const char *password, const Sink &sink);
+    [[nodiscard]] std::optional<std::string> Extract(const DirectoryEntry &entry,
+                                                     const char *password, const Sink &sink,
+                                                     const Sink &stored = {},
+                                                     int *readError = nullptr) const;
+    [[nodiscard]] const std::string &Path() const { return m_Path; }
 
 private:
-    bool ReadAt(std::uint64_t offset, void *buffer, std::size_t size);
+    // Reads exactly `size` bytes; false on a failed read (its errno in *error) or a short one.
+    bool ReadAt(std::uint64_t offset, void *buffer, std::size_t size, int *error = nullptr) const;
     bool ReadDirectory(std::uint64_t offset, std::uint64_t size, std::size_t count);
     bool ReadLocalHeaders(std::uint64_t directoryOffset);
     bool Refuse(std::string problem);
 
-    int m_Fd = -1;
+    std::unique_ptr<platform::ReadableFile> m_File;
     std::string m_Path; // as printed
     std::uint64_t m_FileSize = 0;
-    std::vector<PackageEntry> m_Entries;
+    std::vector<DirectoryEntry> m_Entries;
     std::string m_Error;
 };
 
-} // namespace vk::cli
+} // namespace vk

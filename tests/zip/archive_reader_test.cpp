@@ -1,4 +1,4 @@
-#include "cli/package_reader.h"
+#include "zip/archive_reader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include "support/temp_tree.h"
 #include "zip/crc32.h"
 
-namespace vk::cli {
+namespace vk {
 namespace {
 
 using testing::HasSubstr;
@@ -139,19 +139,21 @@ std::string WriteFile(const test::TempTree &tree, const std::string &name, const
     return tree.Write(name, zip.Data());
 }
 
-TEST(PackageReaderTest, EntriesSharingOneLocalHeaderAreRefusedAtOpen)
+TEST(ArchiveReaderTest, EntriesSharingOneLocalHeaderAreRefusedAtOpen)
 {
     test::TempTree tree;
     const ZipBytes bomb = SharedHeaderBomb(65535);
     ASSERT_GT(bomb.Size(), 3'000'000u);
-    PackageReader reader;
-    EXPECT_FALSE(reader.Open(WriteFile(tree, "bomb.vkpf", bomb)));
+    ArchiveReader reader;
+    EXPECT_FALSE(reader.Open(platform::DefaultFileSystem(), WriteFile(tree, "bomb.vkpf", bomb)));
     EXPECT_THAT(reader.Error(), HasSubstr("share one local header"));
     EXPECT_TRUE(reader.Entries().empty());
 
     // The same data under one record is a sound archive: the refusal is of the sharing alone.
-    PackageReader single;
-    ASSERT_TRUE(single.Open(WriteFile(tree, "single.vkpf", SharedHeaderBomb(1)))) << single.Error();
+    ArchiveReader single;
+    ASSERT_TRUE(single.Open(platform::DefaultFileSystem(),
+                            WriteFile(tree, "single.vkpf", SharedHeaderBomb(1))))
+            << single.Error();
     std::uint64_t produced = 0;
     EXPECT_EQ(single.Extract(single.Entries()[0], nullptr,
                              [&](auto bytes) { produced += bytes.size(); }),
@@ -241,7 +243,7 @@ ZipBytes HeaderPastTheDirectory()
     return zip;
 }
 
-TEST(PackageReaderTest, RefusesDirectoriesThatWouldCostMoreThanTheFile)
+TEST(ArchiveReaderTest, RefusesDirectoriesThatWouldCostMoreThanTheFile)
 {
     const DamagedCase cases[] = {
             {"overlapping data", OverlappingData, "the data of a overlaps the next entry"},
@@ -258,13 +260,14 @@ TEST(PackageReaderTest, RefusesDirectoriesThatWouldCostMoreThanTheFile)
     };
     test::TempTree tree;
     for (const DamagedCase &c : cases) {
-        PackageReader reader;
-        EXPECT_FALSE(reader.Open(WriteFile(tree, c.name, c.make()))) << c.name;
+        ArchiveReader reader;
+        EXPECT_FALSE(reader.Open(platform::DefaultFileSystem(), WriteFile(tree, c.name, c.make())))
+                << c.name;
         EXPECT_THAT(reader.Error(), HasSubstr(c.error)) << c.name;
     }
 }
 
-TEST(PackageReaderTest, AnEntryNeverInflatesPastWhatItDeclares)
+TEST(ArchiveReaderTest, AnEntryNeverInflatesPastWhatItDeclares)
 {
     const std::vector<std::uint8_t> zeros(1 << 20, 0);
     const std::vector<std::uint8_t> packed = RawDeflate(zeros);
@@ -276,8 +279,9 @@ TEST(PackageReaderTest, AnEntryNeverInflatesPastWhatItDeclares)
     zip.End(1, zip.Size() - directory, directory);
 
     test::TempTree tree;
-    PackageReader reader;
-    ASSERT_TRUE(reader.Open(WriteFile(tree, "p.vkpf", zip))) << reader.Error();
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.Open(platform::DefaultFileSystem(), WriteFile(tree, "p.vkpf", zip)))
+            << reader.Error();
     std::size_t handed = 0;
     const auto problem = reader.Extract(reader.Entries()[0], nullptr,
                                         [&](auto bytes) { handed += bytes.size(); });
@@ -288,7 +292,7 @@ TEST(PackageReaderTest, AnEntryNeverInflatesPastWhatItDeclares)
 
 // An end record that claims a 3 GiB central directory, in a sparse file that really is that
 // long: the directory is read in pieces, so refusing it takes a few reads and little memory.
-TEST(PackageReaderTest, AHugeClaimedDirectoryIsReadInBoundedPieces)
+TEST(ArchiveReaderTest, AHugeClaimedDirectoryIsReadInBoundedPieces)
 {
     test::TempTree tree;
     const std::string path = tree.Path("sparse.vkpf");
@@ -309,8 +313,8 @@ TEST(PackageReaderTest, AHugeClaimedDirectoryIsReadInBoundedPieces)
     if (child == 0) {
         rusage before{}, after{};
         ::getrusage(RUSAGE_SELF, &before);
-        PackageReader reader;
-        const bool opened = reader.Open(path);
+        ArchiveReader reader;
+        const bool opened = reader.Open(platform::DefaultFileSystem(), path);
         ::getrusage(RUSAGE_SELF, &after);
         if (opened
             || reader.Error().find("central directory header 1 is missing") == std::string::npos)
@@ -331,4 +335,4 @@ TEST(PackageReaderTest, AHugeClaimedDirectoryIsReadInBoundedPieces)
 }
 
 } // namespace
-} // namespace vk::cli
+} // namespace vk

@@ -1,0 +1,34 @@
+// The third way to an entry's deflate data, beside storing and compressing: the stream the
+// previous package holds for the same file, taken once proven to be the file's current content.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "zip/archive_source.h"
+#include "zip/previous_package.h"
+
+namespace vk {
+
+struct ReusedStream
+{
+    bool taken = false; // the stream went to `put`: the entry's data is complete
+    bool outputOk = true; // `put` took every byte
+    // The package changed between the proof and the copy, after bytes were passed on: the entry
+    // cannot be completed and must fail.
+    bool broken = false;
+    platform::Status failure; // the failed read behind `broken`, if one failed
+    std::uint64_t streamSize = 0;
+};
+
+// Offers the file `source` (opened, nothing read yet) to `previous` under `entryName`. When a
+// stream is proven, hands it to `put` and records the file as read in full (count and CRC-32),
+// so that CheckSourceUnchanged judges it as after any other read. When none is, nothing was
+// passed on and the source is untouched: the caller compresses it as usual. `scratch` is the
+// caller's buffer for a kept stream, reused from entry to entry.
+[[nodiscard]] ReusedStream ReuseStream(const PreviousPackage &previous, std::string_view entryName,
+                                       ArchiveSource &source, std::vector<std::uint8_t> &scratch,
+                                       const PreviousPackage::Put &put);
+
+} // namespace vk
