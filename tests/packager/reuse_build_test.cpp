@@ -149,8 +149,8 @@ public:
             const std::size_t filesStart = reader.Entries()[1].localHeaderOffset;
             const std::size_t directory = test::Le32(bytes, bytes.size() - 22 + 16);
             const std::size_t indexHeader = 46 + reader.Entries()[0].name.size() + 9;
-            std::fill(bytes.begin(), bytes.begin() + filesStart, 0);
-            std::fill(bytes.begin() + directory, bytes.begin() + directory + indexHeader, 0);
+            std::fill(bytes.data(), bytes.data() + filesStart, 0);
+            std::fill(bytes.data() + directory, bytes.data() + directory + indexHeader, 0);
             packages.push_back(std::move(bytes));
         }
         return packages[0] == packages[1];
@@ -226,7 +226,8 @@ ReuseCase Truncated(std::string name, double fraction)
     return {std::move(name),
             [fraction](ReuseBuildTest &t) {
                 t.ChangePackage([fraction](Bytes &bytes, const std::vector<DirectoryEntry> &) {
-                    bytes.resize(static_cast<std::size_t>(bytes.size() * fraction));
+                    bytes.resize(
+                            static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction));
                 });
             },
             0};
@@ -236,18 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
         Changes, ReuseCaseTest,
         testing::Values(
                 ReuseCase{"ByteFlippedInAnOldEntrysData",
-                          [](ReuseBuildTest &t) {
-                              t.ChangePackage([](Bytes &bytes,
-                                                 const std::vector<DirectoryEntry> &e) {
+                          [](ReuseBuildTest &build) {
+                              build.ChangePackage([](Bytes &bytes,
+                                                     const std::vector<DirectoryEntry> &e) {
                                   const DirectoryEntry &index = Named(e, "index.html");
                                   bytes.at(index.dataOffset + index.compressedSize / 2) ^= 0x01;
                               });
                           },
                           kDeflated - 1},
                 ReuseCase{"ByteFlippedInTheLargeStream",
-                          [](ReuseBuildTest &t) {
-                              t.ChangePackage([](Bytes &bytes,
-                                                 const std::vector<DirectoryEntry> &e) {
+                          [](ReuseBuildTest &build) {
+                              build.ChangePackage([](Bytes &bytes,
+                                                     const std::vector<DirectoryEntry> &e) {
                                   const DirectoryEntry &noise = Named(e, "media/noise.bin");
                                   bytes.at(noise.dataOffset + noise.compressedSize - 3) ^= 0x80;
                               });
@@ -256,16 +257,16 @@ INSTANTIATE_TEST_SUITE_P(
                 Truncated("TruncatedToNothing", 0), Truncated("TruncatedAtATenth", 0.1),
                 Truncated("TruncatedInTheMiddle", 0.5), Truncated("TruncatedNearTheEnd", 0.999),
                 ReuseCase{"OneByteShort",
-                          [](ReuseBuildTest &t) {
-                              t.ChangePackage(
+                          [](ReuseBuildTest &build) {
+                              build.ChangePackage(
                                       [](Bytes &bytes, const std::vector<DirectoryEntry> &) {
                                           bytes.pop_back();
                                       });
                           },
                           0},
                 ReuseCase{"RandomBytesUnderThePackagesName",
-                          [](ReuseBuildTest &t) {
-                              t.ChangePackage(
+                          [](ReuseBuildTest &build) {
+                              build.ChangePackage(
                                       [](Bytes &bytes, const std::vector<DirectoryEntry> &) {
                                           bytes = test::NoiseBytes(bytes.size(), 99);
                                       });
@@ -274,21 +275,25 @@ INSTANTIATE_TEST_SUITE_P(
                 // The viewer password and the protection live in the index record alone; the
                 // files' streams are the same and are taken over.
                 ReuseCase{"BuiltWithAnotherViewerPassword",
-                          [](ReuseBuildTest &t) { ASSERT_TRUE(t.Build("out", false, 0, "other")); },
+                          [](ReuseBuildTest &build) {
+                              ASSERT_TRUE(build.Build("out", false, 0, "other"));
+                          },
                           kDeflated},
                 ReuseCase{"BuiltWithTokenProtection",
-                          [](ReuseBuildTest &t) { ASSERT_TRUE(t.Build("out", false, 1, "")); },
+                          [](ReuseBuildTest &build) {
+                              ASSERT_TRUE(build.Build("out", false, 1, ""));
+                          },
                           kDeflated},
                 ReuseCase{"EditThatKeepsSizeAndTime",
-                          [](ReuseBuildTest &t) {
-                              t.Edit("index.html", [](Bytes &b) { b[b.size() / 3] ^= 0x20; });
+                          [](ReuseBuildTest &build) {
+                              build.Edit("index.html", [](Bytes &b) { b[b.size() / 3] ^= 0x20; });
                           },
                           kDeflated - 1},
                 // a.html and b.html have the same size and date; swapped, each name finds an
                 // entry of the right size and date with the other's content.
                 ReuseCase{"FileReplacedByAnotherOfEqualSizeAndDate",
-                          [](ReuseBuildTest &t) {
-                              auto &tree = t.m_Tree;
+                          [](ReuseBuildTest &build) {
+                              auto &tree = build.m_Tree;
                               fs::rename(tree.Path("src/pages/a.html"), tree.Path("src/x"));
                               fs::rename(tree.Path("src/pages/b.html"),
                                          tree.Path("src/pages/a.html"));
@@ -296,13 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           kDeflated - 2},
                 ReuseCase{"EntryRenamed",
-                          [](ReuseBuildTest &t) {
-                              auto &tree = t.m_Tree;
+                          [](ReuseBuildTest &build) {
+                              auto &tree = build.m_Tree;
                               fs::rename(tree.Path("src/css/style.css"),
                                          tree.Path("src/css/site.css"));
                           },
                           kDeflated - 1}),
-        [](const auto &info) { return info.param.name; });
+        [](const auto &testInfo) { return testInfo.param.name; });
 
 TEST_F(ReuseBuildTest, APackageOfAnotherNameIsNeverRead)
 {

@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    (void)entries;
                                },
                                {}}),
-        [](const auto &info) { return info.param.name; });
+        [](const auto &testInfo) { return testInfo.param.name; });
 
 TEST_F(PreviousPackageTest, AnotherArchivePasswordProvesNothing)
 {
