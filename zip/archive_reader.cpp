@@ -10,6 +10,7 @@
 #include "packager/printable_name.h"
 #include "platform/path_status.h"
 #include "zip/crc32.h"
+#include "zip/little_endian.h"
 #include "zip/traditional_cipher.h"
 
 namespace vk {
@@ -30,17 +31,6 @@ constexpr std::size_t kChunk = 64 * 1024;
 // directory is read in pieces of this size, whatever size it claims.
 constexpr std::size_t kDirectoryPiece = kCentralSize + 3 * 0xFFFF;
 
-std::uint16_t Le16(const std::uint8_t *p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t Le32(const std::uint8_t *p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
-            | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 struct Timestamps
 {
     std::optional<std::int64_t> modification, access, creation;
@@ -52,8 +42,8 @@ Timestamps ReadTimestamps(const std::uint8_t *extra, std::size_t size)
 {
     Timestamps times;
     for (std::size_t at = 0; at + 4 <= size;) {
-        const std::uint16_t id = Le16(extra + at);
-        const std::size_t length = Le16(extra + at + 2);
+        const std::uint16_t id = GetLe16(extra + at);
+        const std::size_t length = GetLe16(extra + at + 2);
         if (at + 4 + length > size)
             break;
         if (id == kTimestampId && length >= 1) {
@@ -66,7 +56,7 @@ Timestamps ReadTimestamps(const std::uint8_t *extra, std::size_t size)
                     continue;
                 if (field + 4 > at + 4 + length)
                     break;
-                *slots[bit] = static_cast<std::int32_t>(Le32(extra + field));
+                *slots[bit] = static_cast<std::int32_t>(GetLe32(extra + field));
                 field += 4;
             }
             break;
@@ -134,7 +124,7 @@ bool ArchiveReader::Open(platform::FileSystem &fileSystem, const std::string &pa
     std::size_t at = tail - kEndSize + 1;
     bool found = false;
     while (at-- > 0)
-        if (Le32(&end[at]) == kEndSignature && at + kEndSize + Le16(&end[at + 20]) == tail) {
+        if (GetLe32(&end[at]) == kEndSignature && at + kEndSize + GetLe16(&end[at + 20]) == tail) {
             found = true;
             break;
         }
@@ -142,10 +132,10 @@ bool ArchiveReader::Open(platform::FileSystem &fileSystem, const std::string &pa
         return Refuse("is not a package: no end-of-central-directory record");
     const std::uint64_t endOffset = m_FileSize - tail + at;
     const std::uint8_t *record = &end[at];
-    const std::uint16_t count = Le16(record + 10);
-    const std::uint32_t directorySize = Le32(record + 12);
-    const std::uint32_t directoryOffset = Le32(record + 16);
-    if (Le16(record + 4) != 0 || Le16(record + 6) != 0 || Le16(record + 8) != count)
+    const std::uint16_t count = GetLe16(record + 10);
+    const std::uint32_t directorySize = GetLe32(record + 12);
+    const std::uint32_t directoryOffset = GetLe32(record + 16);
+    if (GetLe16(record + 4) != 0 || GetLe16(record + 6) != 0 || GetLe16(record + 8) != count)
         return Refuse("is a split (multi-disk) archive, which no package is");
     if (std::uint64_t{directoryOffset} + directorySize > endOffset)
         return Refuse("is damaged: its central directory (" + std::to_string(directorySize)
@@ -183,26 +173,26 @@ bool ArchiveReader::ReadDirectory(std::uint64_t offset, std::uint64_t size, std:
     for (std::size_t i = 0; i < count; ++i) {
         const std::string which = "central directory header " + std::to_string(i + 1);
         const std::uint8_t *h = hold(pos, kCentralSize);
-        if (!h || Le32(h) != kCentralSignature)
+        if (!h || GetLe32(h) != kCentralSignature)
             return Refuse("is damaged: " + which + " is missing");
-        const std::size_t nameLength = Le16(h + 28), extraLength = Le16(h + 30),
-                          commentLength = Le16(h + 32);
+        const std::size_t nameLength = GetLe16(h + 28), extraLength = GetLe16(h + 30),
+                          commentLength = GetLe16(h + 32);
         const std::size_t total = kCentralSize + nameLength + extraLength + commentLength;
         h = hold(pos, total);
         if (!h)
             return Refuse("is damaged: " + which + " runs past the directory");
         DirectoryEntry entry;
-        entry.versionMadeBy = Le16(h + 4);
-        entry.flags = Le16(h + 8);
-        entry.method = Le16(h + 10);
-        entry.time = Le16(h + 12);
-        entry.date = Le16(h + 14);
-        entry.crc = Le32(h + 16);
-        entry.compressedSize = Le32(h + 20);
-        entry.uncompressedSize = Le32(h + 24);
-        entry.internalAttributes = Le16(h + 36);
-        entry.externalAttributes = Le32(h + 38);
-        entry.localHeaderOffset = Le32(h + 42);
+        entry.versionMadeBy = GetLe16(h + 4);
+        entry.flags = GetLe16(h + 8);
+        entry.method = GetLe16(h + 10);
+        entry.time = GetLe16(h + 12);
+        entry.date = GetLe16(h + 14);
+        entry.crc = GetLe32(h + 16);
+        entry.compressedSize = GetLe32(h + 20);
+        entry.uncompressedSize = GetLe32(h + 24);
+        entry.internalAttributes = GetLe16(h + 36);
+        entry.externalAttributes = GetLe32(h + 38);
+        entry.localHeaderOffset = GetLe32(h + 42);
         entry.name.assign(reinterpret_cast<const char *>(h + kCentralSize), nameLength);
         entry.modificationTime =
                 ReadTimestamps(h + kCentralSize + nameLength, extraLength).modification;
@@ -237,10 +227,10 @@ bool ArchiveReader::ReadLocalHeaders(std::uint64_t directoryOffset)
         std::array<std::uint8_t, kLocalSize> fixed{};
         if (entry.localHeaderOffset + kLocalSize > next
             || !ReadAt(entry.localHeaderOffset, fixed.data(), fixed.size())
-            || Le32(fixed.data()) != kLocalSignature)
+            || GetLe32(fixed.data()) != kLocalSignature)
             return Refuse("is damaged: no local header of " + name
                           + " where the central directory points");
-        const std::size_t nameLength = Le16(&fixed[26]), extraLength = Le16(&fixed[28]);
+        const std::size_t nameLength = GetLe16(&fixed[26]), extraLength = GetLe16(&fixed[28]);
         entry.dataOffset = entry.localHeaderOffset + kLocalSize + nameLength + extraLength;
         if (entry.dataOffset + entry.compressedSize > next)
             return Refuse("is damaged: the data of " + name
