@@ -252,7 +252,7 @@ bool ArchiveReader::ReadLocalHeaders(std::uint64_t directoryOffset)
 
 std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, const char *password,
                                                   const Sink &sink, const Sink &stored,
-                                                  int *readError) const
+                                                  int *readError, CipherKeys *reencrypt) const
 {
     int ignored = 0;
     int &error = readError ? *readError : ignored;
@@ -288,7 +288,8 @@ std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, c
     std::vector<std::uint8_t> in(
             static_cast<std::size_t>(std::clamp<std::uint64_t>(remaining, 1, kChunk))),
             out(static_cast<std::size_t>(
-                    std::clamp<std::uint64_t>(entry.uncompressedSize, 1, kChunk)));
+                    std::clamp<std::uint64_t>(entry.uncompressedSize, 1, kChunk))),
+            reencrypted(reencrypt && stored ? in.size() : 0);
     std::uint32_t crc = 0;
     std::uint64_t produced = 0;
     std::optional<std::string> problem;
@@ -314,10 +315,18 @@ std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, c
         }
         offset += n;
         remaining -= n;
-        if (entry.flags & 1)
-            DecryptBytes(keys, in.data(), n);
-        if (stored)
-            stored({in.data(), n});
+        if (!reencrypted.empty()) {
+            if (entry.flags & 1)
+                TranscryptBytes(keys, *reencrypt, in.data(), reencrypted.data(), n);
+            else
+                EncryptBytes(*reencrypt, in.data(), reencrypted.data(), n);
+            stored({reencrypted.data(), n});
+        } else {
+            if (entry.flags & 1)
+                DecryptBytes(keys, in.data(), n);
+            if (stored)
+                stored({in.data(), n});
+        }
         if (!deflated) {
             emit(in.data(), n);
             continue;

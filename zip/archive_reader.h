@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "zip/traditional_cipher.h"
 
 namespace vk {
 
@@ -65,12 +66,16 @@ public:
     // what is wrong. Only for entries of Entries(). `stored`, when given, receives the entry's
     // data as the package holds it once decrypted (for a deflated entry its deflate stream), each
     // piece before the content it yields. `readError`, when given, receives the errno of a failed
-    // read that ended the extraction (0 when none did). Several threads may extract at once.
+    // read that ended the extraction (0 when none did). `reencrypt`, when given with `stored`,
+    // makes `stored` receive the data encrypted afresh under those keys instead, advancing them:
+    // for handing the data on under another encryption header, at little more than the cost of
+    // decrypting it. Several threads may extract at once.
     using Sink = std::function<void(std::span<const std::uint8_t>)>;
     [[nodiscard]] std::optional<std::string> Extract(const DirectoryEntry &entry,
                                                      const char *password, const Sink &sink,
                                                      const Sink &stored = {},
-                                                     int *readError = nullptr) const;
+                                                     int *readError = nullptr,
+                                                     CipherKeys *reencrypt = nullptr) const;
     [[nodiscard]] const std::string &Path() const { return m_Path; }
 
 private:

@@ -53,12 +53,10 @@ bool EntryEncoder::Reuse(EncodedData &result)
     if (Stopped())
         return false;
     const ReusedStream reused = ReuseStream(*m_Hooks.previous, m_Hooks.entryName, *m_Source,
-                                            m_Reused, [this](std::span<const std::uint8_t> bytes) {
-                                                if (Stopped()) {
+                                            m_Reused, *m_Output, [this] {
+                                                if (Stopped())
                                                     m_Cancelled = true;
-                                                    return false;
-                                                }
-                                                return m_Output->Put(bytes.data(), bytes.size());
+                                                return !m_Cancelled;
                                             });
     if (!reused.taken)
         return false;

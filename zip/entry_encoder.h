@@ -104,7 +104,7 @@ private:
     std::array<std::uint8_t, kIoSize> m_IoBuffer{};
     // Valid during Encode only.
     ArchiveSource *m_Source = nullptr;
-    EntryOutput *m_Output = nullptr;
+    EncryptingOutput *m_Output = nullptr;
     Hooks m_Hooks;
     bool m_Cancelled = false;
 };

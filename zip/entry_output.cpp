@@ -39,4 +39,19 @@ bool EncryptingOutput::Put(const std::uint8_t *bytes, std::size_t count)
     return true;
 }
 
+bool EncryptingOutput::PutEncrypted(const std::uint8_t *bytes, std::size_t count,
+                                    const CipherKeys &after)
+{
+    if (m_Failed)
+        return false;
+    if (count != 0 && !m_Next.Put(bytes, count)) {
+        m_Failed = true;
+        return false;
+    }
+    if (m_Encrypting)
+        m_Keys = after;
+    m_DataSize += count;
+    return true;
+}
+
 } // namespace vk

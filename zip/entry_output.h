@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "zip/encryption_header.h"
 #include "zip/traditional_cipher.h"
@@ -39,6 +40,15 @@ public:
     [[nodiscard]] bool Begin(const char *password, std::uint32_t seed, std::uint8_t checkByte);
 
     bool Put(const std::uint8_t *bytes, std::size_t count) override;
+
+    // The keys the next data byte is to be encrypted under; nullopt without a password.
+    [[nodiscard]] std::optional<CipherKeys> Keys() const
+    {
+        return m_Encrypting ? std::optional<CipherKeys>(m_Keys) : std::nullopt;
+    }
+    // Passes on `count` bytes that the caller encrypted itself, from Keys() on, ending in
+    // `after`; without a password they are plain and `after` is ignored.
+    bool PutEncrypted(const std::uint8_t *bytes, std::size_t count, const CipherKeys &after);
 
     [[nodiscard]] bool Failed() const noexcept { return m_Failed; }
 

@@ -1,29 +1,40 @@
 #include "zip/entry_reuse.h"
 
+#include <optional>
+
 namespace vk {
 
 ReusedStream ReuseStream(const PreviousPackage &previous, std::string_view entryName,
                          ArchiveSource &source, std::vector<std::uint8_t> &scratch,
-                         const PreviousPackage::Put &put)
+                         EncryptingOutput &output, const std::function<bool()> &proceed)
 {
     ReusedStream result;
     if (!source.file || source.bytesRead != 0)
         return result;
     const DirectoryEntry *entry = previous.Candidate(
             {entryName, source.expectedSize, source.dosDateTime, source.modificationTime});
+    // A kept stream is encrypted for the new entry while the proof decrypts it.
+    std::optional<CipherKeys> keys = output.Keys();
     ProvenStream proof;
-    if (!entry || !previous.Prove(*entry, *source.file, &proof, &scratch))
+    if (!entry || !previous.Prove(*entry, *source.file, &proof, &scratch, keys ? &*keys : nullptr))
         return result;
     result.taken = true;
     result.streamSize = proof.streamSize;
     if (proof.kept) {
-        result.outputOk = scratch.empty() || put(scratch);
+        if (scratch.empty())
+            result.outputOk = true;
+        else if (!proceed())
+            result.outputOk = false;
+        else if (proof.reencrypted)
+            result.outputOk = output.PutEncrypted(scratch.data(), scratch.size(), *keys);
+        else
+            result.outputOk = output.Put(scratch.data(), scratch.size());
     } else {
         bool refused = false;
         const bool copied = previous.Copy(
                 *entry, proof,
                 [&](std::span<const std::uint8_t> bytes) {
-                    refused = !put(bytes);
+                    refused = !proceed() || !output.Put(bytes.data(), bytes.size());
                     return !refused;
                 },
                 &result.failure);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "zip/archive_source.h"
+#include "zip/entry_output.h"
 #include "zip/previous_package.h"
 
 namespace vk {
@@ -23,12 +25,15 @@ struct ReusedStream
 };
 
 // Offers the file `source` (opened, nothing read yet) to `previous` under `entryName`. When a
-// stream is proven, hands it to `put` and records the file as read in full (count and CRC-32),
-// so that CheckSourceUnchanged judges it as after any other read. When none is, nothing was
-// passed on and the source is untouched: the caller compresses it as usual. `scratch` is the
-// caller's buffer for a kept stream, reused from entry to entry.
+// stream is proven, hands it to `output` (begun: its encryption header written) and records the
+// file as read in full (count and CRC-32), so that CheckSourceUnchanged judges it as after any
+// other read. `proceed` is asked before each piece goes out; false (the build is stopping) ends
+// the copy as a refused output. When no stream is proven, nothing was passed on and the source
+// is untouched: the caller compresses it as usual. `scratch` is the caller's buffer for a kept
+// stream, reused from entry to entry.
 [[nodiscard]] ReusedStream ReuseStream(const PreviousPackage &previous, std::string_view entryName,
                                        ArchiveSource &source, std::vector<std::uint8_t> &scratch,
-                                       const PreviousPackage::Put &put);
+                                       EncryptingOutput &output,
+                                       const std::function<bool()> &proceed);
 
 } // namespace vk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "zip/archive_entry.h"
 #include "zip/crc32.h"
@@ -70,7 +71,8 @@ const DirectoryEntry *PreviousPackage::Candidate(const CurrentFile &file) const
 }
 
 bool PreviousPackage::Prove(const DirectoryEntry &entry, platform::ReadableFile &current,
-                            ProvenStream *proof, std::vector<std::uint8_t> *kept) const
+                            ProvenStream *proof, std::vector<std::uint8_t> *kept,
+                            CipherKeys *reencrypt) const
 {
     *proof = {};
     kept->clear();
@@ -100,8 +102,12 @@ bool PreviousPackage::Prove(const DirectoryEntry &entry, platform::ReadableFile 
     // The reader checks the check byte, the exact end of the stream, and the content's size and
     // CRC-32 against the recorded ones; the content equals the file's, so the file's CRC-32 is
     // the recorded one.
-    if (m_Reader.Extract(entry, m_Password.c_str(), content, stream) || !same
-        || position != entry.uncompressedSize)
+    std::optional<CipherKeys> keys;
+    if (keep && reencrypt)
+        keys = *reencrypt;
+    if (m_Reader.Extract(entry, m_Password.c_str(), content, stream, nullptr,
+                         keys ? &*keys : nullptr)
+        || !same || position != entry.uncompressedSize)
         return false;
     // A file that has grown since its size was taken is not the file the entry recorded.
     std::uint8_t probe = 0;
@@ -110,6 +116,10 @@ bool PreviousPackage::Prove(const DirectoryEntry &entry, platform::ReadableFile 
         return false;
     proof->crc = entry.crc;
     proof->kept = keep;
+    if (keys) {
+        *reencrypt = *keys;
+        proof->reencrypted = true;
+    }
     m_Proven.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

@@ -36,6 +36,7 @@ struct ProvenStream
     std::uint64_t streamSize = 0; // deflate bytes, without the encryption header
     std::uint32_t streamCrc = 0; // of the deflate bytes when not kept, to know them again
     bool kept = false; // the stream is in the caller's buffer
+    bool reencrypted = false; // ... encrypted under the keys the caller gave, now past it
 };
 
 class PreviousPackage
@@ -72,9 +73,13 @@ public:
     // the two. True when the stream ends exactly at its data's end, the content equals the file
     // byte for byte (`entry.uncompressedSize` bytes, and the file has no more) and its CRC-32 is
     // the recorded one. Then `*proof` describes the stream and, when it is at most kKeepLimit
-    // bytes, `*kept` holds it. Safe on several threads at once, each with its own buffers.
+    // bytes, `*kept` holds it. With `reencrypt` (the keys of the new entry, past its encryption
+    // header) a kept stream is held encrypted under them, done in the pass that decrypts it, and
+    // the keys are advanced past it; they are left alone when Prove fails or the stream is too
+    // long to keep. Safe on several threads at once, each with its own buffers.
     [[nodiscard]] bool Prove(const DirectoryEntry &entry, platform::ReadableFile &current,
-                             ProvenStream *proof, std::vector<std::uint8_t> *kept) const;
+                             ProvenStream *proof, std::vector<std::uint8_t> *kept,
+                             CipherKeys *reencrypt = nullptr) const;
 
     // Reads the proven stream of `entry` again and hands it to `put` piece by piece, stopping
     // when `put` returns false. True when every piece was taken and the bytes are the ones

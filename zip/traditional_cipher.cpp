@@ -29,4 +29,18 @@ void DecryptBytes(CipherKeys &keys, std::uint8_t *bytes, std::size_t length) noe
     keys = k;
 }
 
+void TranscryptBytes(CipherKeys &from, CipherKeys &to, std::uint8_t *bytes, std::uint8_t *out,
+                     std::size_t length) noexcept
+{
+    CipherKeys a = from;
+    CipherKeys b = to;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t plain = DecryptByte(a, bytes[i]);
+        bytes[i] = plain;
+        out[i] = EncryptByte(b, plain);
+    }
+    from = a;
+    to = b;
+}
+
 } // namespace vk

@@ -16,17 +16,23 @@ struct CipherKeys
     std::uint32_t k2 = 0x34567890;
 };
 
+// Written for a short path from one byte's keys to the next: when decrypting, every plain byte
+// waits on the keystream byte of the keys before it, so each step saved there is saved per byte.
+// k1 + b is multiplied out (the same value modulo 2^32), so that k1's own part is ready before b.
 inline void UpdateCipherKeys(CipherKeys &keys, std::uint8_t plain) noexcept
 {
+    constexpr std::uint32_t kMultiplier = 134775813u;
     keys.k0 = Crc32Table[(keys.k0 ^ plain) & 0xFF] ^ (keys.k0 >> 8);
-    keys.k1 = (keys.k1 + (keys.k0 & 0xFF)) * 134775813u + 1;
-    keys.k2 = Crc32Table[(keys.k2 ^ (keys.k1 >> 24)) & 0xFF] ^ (keys.k2 >> 8);
+    keys.k1 = keys.k1 * kMultiplier + 1 + (keys.k0 & 0xFF) * kMultiplier;
+    keys.k2 = Crc32Table[(keys.k2 & 0xFF) ^ (keys.k1 >> 24)] ^ (keys.k2 >> 8);
 }
 
 // The byte that the next plain byte is XORed with; the keys are not changed.
 [[nodiscard]] inline std::uint8_t KeystreamByte(const CipherKeys &keys) noexcept
 {
-    const std::uint32_t t = (keys.k2 & 0xFFFF) | 2;
+    // Defined on the low 16 bits of k2; bits 8 to 15 of the product depend on no others, so they
+    // need not be masked off.
+    const std::uint32_t t = keys.k2 | 2;
     return static_cast<std::uint8_t>((t * (t ^ 1)) >> 8);
 }
 
@@ -54,5 +60,11 @@ void EncryptBytes(CipherKeys &keys, const std::uint8_t *plain, std::uint8_t *out
 
 // Decrypts in place, for readers and tests.
 void DecryptBytes(CipherKeys &keys, std::uint8_t *bytes, std::size_t length) noexcept;
+
+// Decrypts `bytes` in place under `from` and writes them encrypted afresh under `to` into `out`,
+// in one pass: decryption waits on each byte's keys, and the second cipher's work fits in that
+// wait, so both together cost little more than decryption alone.
+void TranscryptBytes(CipherKeys &from, CipherKeys &to, std::uint8_t *bytes, std::uint8_t *out,
+                     std::size_t length) noexcept;
 
 } // namespace vk

@@ -17,6 +17,7 @@
 #include "support/zip_parse.h"
 #include "zip/archive_time.h"
 #include "zip/archive_writer.h"
+#include "zip/traditional_cipher.h"
 
 namespace vk {
 namespace {
@@ -104,6 +105,35 @@ protected:
                 ToUnixTime(info.modificationTime)};
     }
 
+    // The proof asked to encrypt a kept stream for a new entry gives the same verdict, and a kept
+    // stream encrypted under the given keys, which advance past it; they stay as they were when
+    // the proof fails or the stream is too long to keep.
+    static void ExpectSameVerdictReencrypting(const PreviousPackage &previous,
+                                              const DirectoryEntry &entry,
+                                              platform::ReadableFile &file, bool proven,
+                                              const ProvenStream &proof, const Bytes &kept)
+    {
+        CipherKeys start;
+        InitCipherKeys(start, "the new entry's keys");
+        CipherKeys keys = start;
+        ProvenStream again;
+        Bytes sealed;
+        EXPECT_EQ(previous.Prove(entry, file, &again, &sealed, &keys), proven);
+        const auto same = [](const CipherKeys &a, const CipherKeys &b) {
+            return a.k0 == b.k0 && a.k1 == b.k1 && a.k2 == b.k2;
+        };
+        if (!proven || !proof.kept) {
+            EXPECT_FALSE(again.reencrypted);
+            EXPECT_TRUE(same(keys, start));
+            return;
+        }
+        EXPECT_TRUE(again.reencrypted);
+        CipherKeys reader = start;
+        DecryptBytes(reader, sealed.data(), sealed.size());
+        EXPECT_EQ(sealed, kept);
+        EXPECT_TRUE(same(keys, reader));
+    }
+
     // Proves the entry of `name` against the file as it is now. When proven, the stream kept or
     // copied must inflate to the file's content: a proof is never wrong.
     bool Proven(const PreviousPackage &previous, const std::string &name)
@@ -116,7 +146,9 @@ protected:
                 platform::DefaultFileSystem().OpenSource(m_Tree.Path("src/" + name), &file).ok());
         ProvenStream proof;
         Bytes kept;
-        if (!previous.Prove(*entry, *file, &proof, &kept))
+        const bool proven = previous.Prove(*entry, *file, &proof, &kept);
+        ExpectSameVerdictReencrypting(previous, *entry, *file, proven, proof, kept);
+        if (!proven)
             return false;
         Bytes stream = kept;
         if (!proof.kept) {

@@ -84,6 +84,34 @@ TEST(Cipher, EncryptBytesMatchesEncryptByteAndLeavesSourceAlone)
     EXPECT_EQ(plain, (std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', 0, 0xFF}));
 }
 
+TEST(Cipher, TranscryptEqualsDecryptThenEncryptUnderOtherKeys)
+{
+    std::vector<std::uint8_t> plain(3000);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<std::uint8_t>(i * 7 + (i >> 5));
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{12}, plain.size()}) {
+        CipherKeys old;
+        InitCipherKeys(old, "old password");
+        std::vector<std::uint8_t> sealed(n);
+        EncryptBytes(old, plain.data(), sealed.data(), n);
+
+        CipherKeys from, to, reference;
+        InitCipherKeys(from, "old password");
+        InitCipherKeys(to, "new password");
+        InitCipherKeys(reference, "new password");
+        std::vector<std::uint8_t> expected(n);
+        EncryptBytes(reference, plain.data(), expected.data(), n);
+
+        std::vector<std::uint8_t> bytes = sealed, out(n);
+        TranscryptBytes(from, to, bytes.data(), out.data(), n);
+        EXPECT_EQ(bytes, std::vector<std::uint8_t>(plain.data(), plain.data() + n))
+                << "decrypted in place";
+        EXPECT_EQ(out, expected) << "encrypted afresh";
+        EXPECT_TRUE(from == old) << "the first keys end where the writer's did";
+        EXPECT_TRUE(to == reference) << "the second keys end where a plain encryption's do";
+    }
+}
+
 TEST(EncryptionHeader, DecryptsToCheckByteLast)
 {
     for (int check : {0x00, 0x74, 0xFF}) {
