@@ -1,6 +1,6 @@
 // The FileSystem of POSIX systems (Linux): the one place of the core that calls open(2), read(2),
-// pread(2), write(2), fsync, linkat, rename, readdir and stat. Holds no state of its own; each file
-// object owns one descriptor.
+// pread(2), write(2), sync_file_range, fsync, linkat, rename, readdir and stat. Holds no state of
+// its own; each file object owns one descriptor.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -144,6 +144,7 @@ public:
             done += static_cast<std::size_t>(n);
         }
         *written = done;
+        StartWriteBack(done);
         return status;
     }
 
@@ -187,9 +188,23 @@ public:
     FileIdentity Identity() const override { return m_Identity; }
 
 private:
+    // Sets the disk writing what has been written so far, every few MiB, without waiting for it:
+    // the closing fsync then has only the tail left to wait for, where it would otherwise start
+    // writing the whole file then. Only a hint; the fsync reports what failed.
+    void StartWriteBack(std::size_t written) noexcept
+    {
+        constexpr std::size_t kStep = 2u << 20;
+        m_Unsent += written;
+        if (m_Unsent < kStep)
+            return;
+        m_Unsent = 0;
+        (void)::sync_file_range(m_Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
     int m_Fd;
     std::string m_Path;
     FileIdentity m_Identity;
+    std::size_t m_Unsent = 0; // bytes written since the last write-back was started
 };
 
 Status MakeWritable(int fd, const std::string &path, Operation operation,
