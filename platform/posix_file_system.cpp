@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/file_system.h"
@@ -79,31 +80,46 @@ public:
 
     Status Info(FileInfo *info) override
     {
+        // One statx gives the birth time with the rest; fstat where statx is not to be had.
+        struct statx sx
+        {
+        };
+        if (::statx(m_Fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+            Describe(sx.stx_mode, sx.stx_size,
+                     {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino},
+                     FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec),
+                     FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec), info);
+            if (sx.stx_mask & STATX_BTIME)
+                info->creationTime = FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+            return Status::Ok();
+        }
         struct stat st
         {
         };
         if (::fstat(m_Fd, &st) != 0)
             return Status::Failure(Operation::Stat, errno, m_Path);
-        info->size = static_cast<std::uint64_t>(st.st_size);
-        info->identity = IdentityOf(st);
-        info->attributes = kAttributeArchive;
-        if (!(st.st_mode & S_IWUSR))
-            info->attributes |= kAttributeReadOnly;
-        if (NameIsHidden(m_Path))
-            info->attributes |= kAttributeHidden;
-        info->ownerExecutable = (st.st_mode & S_IXUSR) != 0;
-        info->accessTime = FromTimespec(st.st_atim);
-        info->modificationTime = FromTimespec(st.st_mtim);
-        info->creationTime = info->modificationTime;
-        struct statx sx
-        {
-        };
-        if (::statx(m_Fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-            info->creationTime = FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+        Describe(st.st_mode, static_cast<std::uint64_t>(st.st_size), IdentityOf(st),
+                 FromTimespec(st.st_atim), FromTimespec(st.st_mtim), info);
         return Status::Ok();
     }
 
 private:
+    void Describe(unsigned mode, std::uint64_t size, FileIdentity identity, FileTime accessTime,
+                  FileTime modificationTime, FileInfo *info) const
+    {
+        info->size = size;
+        info->identity = identity;
+        info->attributes = kAttributeArchive;
+        if (!(mode & S_IWUSR))
+            info->attributes |= kAttributeReadOnly;
+        if (NameIsHidden(m_Path))
+            info->attributes |= kAttributeHidden;
+        info->ownerExecutable = (mode & S_IXUSR) != 0;
+        info->accessTime = accessTime;
+        info->modificationTime = modificationTime;
+        info->creationTime = modificationTime;
+    }
+
     int m_Fd;
     std::string m_Path;
 };
@@ -229,8 +245,8 @@ class PosixFileSystem final : public FileSystem
 public:
     Status OpenSource(const std::string &path, std::unique_ptr<ReadableFile> *file) override
     {
-        // O_NONBLOCK so that a FIFO put in place of a file does not hang the open; it is cleared
-        // again for the regular file that passes the check.
+        // O_NONBLOCK so that a FIFO put in place of a file does not hang the open. It may stay:
+        // it changes nothing for the reads of a regular file, the only kind let through.
         const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             return Status::Failure(Operation::Open, errno, path);
@@ -242,9 +258,6 @@ public:
             ::close(fd);
             return Status::Failure(Operation::Open, error, path);
         }
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0)
-            (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         *file = std::make_unique<PosixReadableFile>(fd, path);
         return Status::Ok();
     }
