@@ -250,9 +250,34 @@ bool ArchiveReader::ReadLocalHeaders(std::uint64_t directoryOffset)
     return true;
 }
 
+struct ExtractBuffers::Inflater
+{
+    z_stream stream{};
+    bool started = false;
+
+    ~Inflater()
+    {
+        if (started)
+            inflateEnd(&stream);
+    }
+
+    // Ready for a new raw deflate stream; false when zlib cannot start one.
+    bool Begin()
+    {
+        if (started)
+            return inflateReset(&stream) == Z_OK;
+        started = inflateInit2(&stream, -15) == Z_OK;
+        return started;
+    }
+};
+
+ExtractBuffers::ExtractBuffers() = default;
+ExtractBuffers::~ExtractBuffers() = default;
+
 std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, const char *password,
                                                   const Sink &sink, const Sink &stored,
-                                                  int *readError, CipherKeys *reencrypt) const
+                                                  int *readError, CipherKeys *reencrypt,
+                                                  ExtractBuffers *buffers) const
 {
     int ignored = 0;
     int &error = readError ? *readError : ignored;
@@ -280,16 +305,29 @@ std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, c
         remaining -= kEncryptionHeaderSize;
     }
 
-    z_stream inflater{};
+    ExtractBuffers own;
+    ExtractBuffers &b = buffers ? *buffers : own;
     const bool deflated = entry.method == 8;
-    if (deflated && inflateInit2(&inflater, -15) != Z_OK)
-        return "cannot start the inflater";
+    if (deflated) {
+        if (!b.m_Inflater)
+            b.m_Inflater = std::make_unique<ExtractBuffers::Inflater>();
+        if (!b.m_Inflater->Begin())
+            return "cannot start the inflater";
+    }
     // Buffers no larger than the entry needs: most entries of a site are a few kilobytes.
-    std::vector<std::uint8_t> in(
-            static_cast<std::size_t>(std::clamp<std::uint64_t>(remaining, 1, kChunk))),
-            out(static_cast<std::size_t>(
-                    std::clamp<std::uint64_t>(entry.uncompressedSize, 1, kChunk))),
-            reencrypted(reencrypt && stored ? in.size() : 0);
+    const std::size_t inSize =
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(remaining, 1, kChunk));
+    const std::size_t outSize =
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(entry.uncompressedSize, 1, kChunk));
+    const bool reencrypting = reencrypt && stored;
+    const auto ensure = [](std::vector<std::uint8_t> &buffer, std::size_t size) {
+        if (buffer.size() < size)
+            buffer.resize(size);
+        return buffer.data();
+    };
+    std::uint8_t *const in = ensure(b.m_In, inSize);
+    std::uint8_t *const out = ensure(b.m_Out, outSize);
+    std::uint8_t *const reencrypted = reencrypting ? ensure(b.m_Reencrypted, inSize) : nullptr;
     std::uint32_t crc = 0;
     std::uint64_t produced = 0;
     std::optional<std::string> problem;
@@ -307,37 +345,37 @@ std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, c
             sink({bytes, n});
     };
     while (remaining > 0 && !problem) {
-        const std::size_t n =
-                static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in.size()));
-        if (!ReadAt(offset, in.data(), n, &error)) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, inSize));
+        if (!ReadAt(offset, in, n, &error)) {
             problem = "cannot read the data";
             break;
         }
         offset += n;
         remaining -= n;
-        if (!reencrypted.empty()) {
+        if (reencrypted) {
             if (entry.flags & 1)
-                TranscryptBytes(keys, *reencrypt, in.data(), reencrypted.data(), n);
+                TranscryptBytes(keys, *reencrypt, in, reencrypted, n);
             else
-                EncryptBytes(*reencrypt, in.data(), reencrypted.data(), n);
-            stored({reencrypted.data(), n});
+                EncryptBytes(*reencrypt, in, reencrypted, n);
+            stored({reencrypted, n});
         } else {
             if (entry.flags & 1)
-                DecryptBytes(keys, in.data(), n);
+                DecryptBytes(keys, in, n);
             if (stored)
-                stored({in.data(), n});
+                stored({in, n});
         }
         if (!deflated) {
-            emit(in.data(), n);
+            emit(in, n);
             continue;
         }
-        inflater.next_in = in.data();
+        z_stream &inflater = b.m_Inflater->stream;
+        inflater.next_in = in;
         inflater.avail_in = static_cast<uInt>(n);
         while (inflater.avail_in > 0 && !streamEnded && !problem) {
-            inflater.next_out = out.data();
-            inflater.avail_out = static_cast<uInt>(out.size());
+            inflater.next_out = out;
+            inflater.avail_out = static_cast<uInt>(outSize);
             const int rc = inflate(&inflater, Z_NO_FLUSH);
-            emit(out.data(), out.size() - inflater.avail_out);
+            emit(out, outSize - inflater.avail_out);
             if (rc == Z_STREAM_END) {
                 streamEnded = true;
             } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
@@ -350,17 +388,17 @@ std::optional<std::string> ArchiveReader::Extract(const DirectoryEntry &entry, c
     }
     if (deflated) {
         // Output still held back by the inflater.
+        z_stream &inflater = b.m_Inflater->stream;
         while (!problem && !streamEnded) {
-            inflater.next_out = out.data();
-            inflater.avail_out = static_cast<uInt>(out.size());
+            inflater.next_out = out;
+            inflater.avail_out = static_cast<uInt>(outSize);
             const int rc = inflate(&inflater, Z_FINISH);
-            emit(out.data(), out.size() - inflater.avail_out);
+            emit(out, outSize - inflater.avail_out);
             if (rc == Z_STREAM_END)
                 streamEnded = true;
             else if (inflater.avail_out != 0 && !problem)
                 problem = "the deflate stream does not end";
         }
-        inflateEnd(&inflater);
     }
     if (problem)
         return problem;

@@ -21,6 +21,24 @@
 
 namespace vk {
 
+// Buffers and an inflater that Extract keeps from one call to the next, for a caller extracting
+// many entries on one thread: without them each call allocates its own, and on a tree of small
+// files the allocator hands that memory back and faults it in again for every entry.
+class ExtractBuffers
+{
+public:
+    ExtractBuffers();
+    ~ExtractBuffers();
+    ExtractBuffers(const ExtractBuffers &) = delete;
+    ExtractBuffers &operator=(const ExtractBuffers &) = delete;
+
+private:
+    friend class ArchiveReader;
+    struct Inflater;
+    std::unique_ptr<Inflater> m_Inflater; // started on first use, reset for each entry
+    std::vector<std::uint8_t> m_In, m_Out, m_Reencrypted;
+};
+
 struct DirectoryEntry
 {
     std::string name; // the bytes of the central directory's name
@@ -69,13 +87,13 @@ public:
     // read that ended the extraction (0 when none did). `reencrypt`, when given with `stored`,
     // makes `stored` receive the data encrypted afresh under those keys instead, advancing them:
     // for handing the data on under another encryption header, at little more than the cost of
-    // decrypting it. Several threads may extract at once.
+    // decrypting it. `buffers`, when given, are used instead of allocating. Several threads may
+    // extract at once, each with its own buffers.
     using Sink = std::function<void(std::span<const std::uint8_t>)>;
-    [[nodiscard]] std::optional<std::string> Extract(const DirectoryEntry &entry,
-                                                     const char *password, const Sink &sink,
-                                                     const Sink &stored = {},
-                                                     int *readError = nullptr,
-                                                     CipherKeys *reencrypt = nullptr) const;
+    [[nodiscard]] std::optional<std::string>
+    Extract(const DirectoryEntry &entry, const char *password, const Sink &sink,
+            const Sink &stored = {}, int *readError = nullptr, CipherKeys *reencrypt = nullptr,
+            ExtractBuffers *buffers = nullptr) const;
     [[nodiscard]] const std::string &Path() const { return m_Path; }
 
 private:

@@ -100,7 +100,7 @@ private:
 
     DeflateContextPtr m_Compressor;
     std::unique_ptr<CDeflatePipeline> m_Pipeline; // made for the first large source
-    std::vector<std::uint8_t> m_Reused; // a proven stream kept in memory, reused per entry
+    ProofBuffers m_Reused; // for proving streams of the previous package, reused per entry
     std::array<std::uint8_t, kIoSize> m_IoBuffer{};
     // Valid during Encode only.
     ArchiveSource *m_Source = nullptr;

@@ -5,8 +5,8 @@
 namespace vk {
 
 ReusedStream ReuseStream(const PreviousPackage &previous, std::string_view entryName,
-                         ArchiveSource &source, std::vector<std::uint8_t> &scratch,
-                         EncryptingOutput &output, const std::function<bool()> &proceed)
+                         ArchiveSource &source, ProofBuffers &buffers, EncryptingOutput &output,
+                         const std::function<bool()> &proceed)
 {
     ReusedStream result;
     if (!source.file || source.bytesRead != 0)
@@ -16,11 +16,12 @@ ReusedStream ReuseStream(const PreviousPackage &previous, std::string_view entry
     // A kept stream is encrypted for the new entry while the proof decrypts it.
     std::optional<CipherKeys> keys = output.Keys();
     ProvenStream proof;
-    if (!entry || !previous.Prove(*entry, *source.file, &proof, &scratch, keys ? &*keys : nullptr))
+    if (!entry || !previous.Prove(*entry, *source.file, &proof, &buffers, keys ? &*keys : nullptr))
         return result;
     result.taken = true;
     result.streamSize = proof.streamSize;
     if (proof.kept) {
+        const std::vector<std::uint8_t> &scratch = buffers.kept;
         if (scratch.empty())
             result.outputOk = true;
         else if (!proceed())

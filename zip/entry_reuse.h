@@ -29,10 +29,10 @@ struct ReusedStream
 // file as read in full (count and CRC-32), so that CheckSourceUnchanged judges it as after any
 // other read. `proceed` is asked before each piece goes out; false (the build is stopping) ends
 // the copy as a refused output. When no stream is proven, nothing was passed on and the source
-// is untouched: the caller compresses it as usual. `scratch` is the caller's buffer for a kept
-// stream, reused from entry to entry.
+// is untouched: the caller compresses it as usual. `buffers` are the caller's, reused from entry
+// to entry.
 [[nodiscard]] ReusedStream ReuseStream(const PreviousPackage &previous, std::string_view entryName,
-                                       ArchiveSource &source, std::vector<std::uint8_t> &scratch,
+                                       ArchiveSource &source, ProofBuffers &buffers,
                                        EncryptingOutput &output,
                                        const std::function<bool()> &proceed);
 

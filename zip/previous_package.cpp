@@ -71,14 +71,14 @@ const DirectoryEntry *PreviousPackage::Candidate(const CurrentFile &file) const
 }
 
 bool PreviousPackage::Prove(const DirectoryEntry &entry, platform::ReadableFile &current,
-                            ProvenStream *proof, std::vector<std::uint8_t> *kept,
-                            CipherKeys *reencrypt) const
+                            ProvenStream *proof, ProofBuffers *buffers, CipherKeys *reencrypt) const
 {
+    std::vector<std::uint8_t> *const kept = &buffers->kept;
+    std::vector<std::uint8_t> &file = buffers->file;
     *proof = {};
     kept->clear();
     if (entry.method != kMethodDeflated || entry.compressedSize < kEncryptionHeaderSize)
         return false;
-    std::vector<std::uint8_t> file;
     std::uint64_t position = 0;
     bool same = true;
     const bool keep = entry.compressedSize - kEncryptionHeaderSize <= kKeepLimit;
@@ -87,7 +87,8 @@ bool PreviousPackage::Prove(const DirectoryEntry &entry, platform::ReadableFile 
     const auto content = [&](std::span<const std::uint8_t> bytes) {
         if (!same)
             return;
-        file.resize(bytes.size());
+        if (file.size() < bytes.size())
+            file.resize(bytes.size());
         same = ReadExactly(current, position, file.data(), bytes.size())
                 && std::memcmp(file.data(), bytes.data(), bytes.size()) == 0;
         position += bytes.size();
@@ -106,7 +107,7 @@ bool PreviousPackage::Prove(const DirectoryEntry &entry, platform::ReadableFile 
     if (keep && reencrypt)
         keys = *reencrypt;
     if (m_Reader.Extract(entry, m_Password.c_str(), content, stream, nullptr,
-                         keys ? &*keys : nullptr)
+                         keys ? &*keys : nullptr, &buffers->extract)
         || !same || position != entry.uncompressedSize)
         return false;
     // A file that has grown since its size was taken is not the file the entry recorded.

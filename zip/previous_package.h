@@ -39,6 +39,15 @@ struct ProvenStream
     bool reencrypted = false; // ... encrypted under the keys the caller gave, now past it
 };
 
+// What Prove works in. A caller that proves many entries on one thread keeps one, so that its
+// memory is allocated once.
+struct ProofBuffers
+{
+    std::vector<std::uint8_t> kept; // the proven stream, when short enough to keep
+    std::vector<std::uint8_t> file; // the file's bytes, compared with the content
+    ExtractBuffers extract;
+};
+
 class PreviousPackage
 {
 public:
@@ -73,12 +82,12 @@ public:
     // the two. True when the stream ends exactly at its data's end, the content equals the file
     // byte for byte (`entry.uncompressedSize` bytes, and the file has no more) and its CRC-32 is
     // the recorded one. Then `*proof` describes the stream and, when it is at most kKeepLimit
-    // bytes, `*kept` holds it. With `reencrypt` (the keys of the new entry, past its encryption
-    // header) a kept stream is held encrypted under them, done in the pass that decrypts it, and
-    // the keys are advanced past it; they are left alone when Prove fails or the stream is too
-    // long to keep. Safe on several threads at once, each with its own buffers.
+    // bytes, `buffers->kept` holds it. With `reencrypt` (the keys of the new entry, past its
+    // encryption header) a kept stream is held encrypted under them, done in the pass that decrypts
+    // it, and the keys are advanced past it; they are left alone when Prove fails or the stream is
+    // too long to keep. Safe on several threads at once, each with its own buffers.
     [[nodiscard]] bool Prove(const DirectoryEntry &entry, platform::ReadableFile &current,
-                             ProvenStream *proof, std::vector<std::uint8_t> *kept,
+                             ProvenStream *proof, ProofBuffers *buffers,
                              CipherKeys *reencrypt = nullptr) const;
 
     // Reads the proven stream of `entry` again and hands it to `put` piece by piece, stopping

@@ -117,8 +117,9 @@ protected:
         InitCipherKeys(start, "the new entry's keys");
         CipherKeys keys = start;
         ProvenStream again;
-        Bytes sealed;
-        EXPECT_EQ(previous.Prove(entry, file, &again, &sealed, &keys), proven);
+        ProofBuffers buffers;
+        EXPECT_EQ(previous.Prove(entry, file, &again, &buffers, &keys), proven);
+        Bytes &sealed = buffers.kept;
         const auto same = [](const CipherKeys &a, const CipherKeys &b) {
             return a.k0 == b.k0 && a.k1 == b.k1 && a.k2 == b.k2;
         };
@@ -145,8 +146,10 @@ protected:
         EXPECT_TRUE(
                 platform::DefaultFileSystem().OpenSource(m_Tree.Path("src/" + name), &file).ok());
         ProvenStream proof;
-        Bytes kept;
-        const bool proven = previous.Prove(*entry, *file, &proof, &kept);
+        // The same buffers for every proof of a test: what one entry left in them must not
+        // change the verdict or the stream of the next.
+        const bool proven = previous.Prove(*entry, *file, &proof, &m_Buffers);
+        const Bytes kept = m_Buffers.kept;
         ExpectSameVerdictReencrypting(previous, *entry, *file, proven, proof, kept);
         if (!proven)
             return false;
@@ -170,6 +173,7 @@ protected:
     test::TempTree m_Tree;
     std::string m_PackagePath;
     std::deque<std::string> m_Names; // the views of CurrentFile point here
+    ProofBuffers m_Buffers;
 };
 
 TEST_F(PreviousPackageTest, OffersAndProvesEveryUnchangedDeflatedEntry)
@@ -224,8 +228,8 @@ TEST_F(PreviousPackageTest, ContentChangedBehindTheSameSizeAndTimeIsNotProven)
                         .OpenSource(m_Tree.Path("src/pages/about.html"), &file)
                         .ok());
     ProvenStream proof;
-    Bytes kept;
-    EXPECT_FALSE(previous.Prove(*entry, *file, &proof, &kept));
+    ProofBuffers buffers;
+    EXPECT_FALSE(previous.Prove(*entry, *file, &proof, &buffers));
 }
 
 // Damage done to the package before it is opened. Whatever it is, nothing wrong is proven;
@@ -357,8 +361,8 @@ TEST_F(PreviousPackageTest, ACopyNoticesThePackageChangedSinceTheProof)
     std::unique_ptr<platform::ReadableFile> file;
     ASSERT_TRUE(platform::DefaultFileSystem().OpenSource(m_Tree.Path("src/large.bin"), &file).ok());
     ProvenStream proof;
-    Bytes kept;
-    ASSERT_TRUE(previous.Prove(*entry, *file, &proof, &kept));
+    ProofBuffers buffers;
+    ASSERT_TRUE(previous.Prove(*entry, *file, &proof, &buffers));
     ASSERT_FALSE(proof.kept);
 
     // Rewritten in place (the package is held open, so a replacement would not reach it).

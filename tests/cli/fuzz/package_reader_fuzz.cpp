@@ -56,9 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         packed += entry.compressedSize;
     if (packed > size)
         Fail("accepted entries whose data add up to more than the file");
+    // One set of buffers for all entries, as a rebuild's workers use them: what a damaged entry
+    // leaves in them must not reach the next.
+    vk::ExtractBuffers buffers;
     for (const vk::DirectoryEntry &entry : reader.Entries()) {
         std::uint64_t handed = 0;
-        (void)reader.Extract(entry, "quorin8352", [&](auto bytes) { handed += bytes.size(); });
+        (void)reader.Extract(
+                entry, "quorin8352", [&](auto bytes) { handed += bytes.size(); }, {}, nullptr,
+                nullptr, &buffers);
         if (handed > entry.uncompressedSize)
             Fail("an entry handed on more than it declares");
     }
