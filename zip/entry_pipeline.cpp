@@ -58,7 +58,11 @@ struct CEntryPipeline::State
     std::size_t maxEntries = 1;
 
     std::mutex mutex;
-    std::condition_variable changed;
+    // Each waiter has its own condition, so that a change wakes only the threads it concerns: on
+    // a tree of small files entries come and go by the thousand.
+    std::condition_variable jobAdded; // workers wait for a job
+    std::condition_variable entryMoved; // the writing thread waits for the oldest entry
+    std::condition_variable roomMade; // workers wait for room in the budget
     std::deque<std::unique_ptr<Slot>> entries; // in order of the adds; front: written next
     std::deque<Slot *> jobs; // not yet taken by a worker
     std::size_t held = 0; // bytes allocated to all entries' queued chunks
@@ -168,12 +172,12 @@ bool CEntryPipeline::State::Push(Slot &slot, std::vector<std::uint8_t> &chunk)
         if (held + chunk.capacity() <= options.memoryBudget
             || (oldest && slot.chunks.size() < kHeadChunks))
             break;
-        changed.wait_for(lock, kPoll);
+        roomMade.wait_for(lock, kPoll);
     }
     held += chunk.capacity();
     slot.chunks.push_back(std::move(chunk));
     chunk = {};
-    changed.notify_all();
+    entryMoved.notify_one();
     return true;
 }
 
@@ -189,7 +193,7 @@ void CEntryPipeline::State::Encode(Slot &slot, EntryEncoder &encoder)
         slot.openFailure = source.failure;
         slot.facts = FactsOf(source);
         slot.done = opened != ArchiveOk;
-        changed.notify_all();
+        entryMoved.notify_one();
     }
     if (opened != ArchiveOk) {
         CloseSource(source);
@@ -209,7 +213,7 @@ void CEntryPipeline::State::Encode(Slot &slot, EntryEncoder &encoder)
     std::lock_guard lock(mutex);
     slot.data = std::move(data);
     slot.done = true;
-    changed.notify_all();
+    entryMoved.notify_one();
 }
 
 void CEntryPipeline::State::Work()
@@ -220,7 +224,7 @@ void CEntryPipeline::State::Work()
         {
             std::unique_lock lock(mutex);
             while (jobs.empty() && !stop.load(std::memory_order_relaxed))
-                changed.wait(lock);
+                jobAdded.wait(lock);
             if (stop.load(std::memory_order_relaxed))
                 return;
             slot = jobs.front();
@@ -278,7 +282,7 @@ ArchiveResult CEntryPipeline::State::WriteOldest()
     writer.failure = {};
     std::unique_lock lock(mutex);
     while (!slot.opened && !Cancelled())
-        changed.wait_for(lock, kPoll);
+        entryMoved.wait_for(lock, kPoll);
     PassOnCancel();
     if (!slot.opened) {
         lock.unlock();
@@ -300,7 +304,7 @@ ArchiveResult CEntryPipeline::State::WriteOldest()
         std::vector<std::uint8_t> chunk;
         lock.lock();
         while (slot.chunks.empty() && !slot.done && !Cancelled())
-            changed.wait_for(lock, kPoll);
+            entryMoved.wait_for(lock, kPoll);
         PassOnCancel();
         if (slot.chunks.empty() && !slot.done) {
             lock.unlock();
@@ -311,7 +315,7 @@ ArchiveResult CEntryPipeline::State::WriteOldest()
         chunk = std::move(slot.chunks.front());
         slot.chunks.pop_front();
         held -= chunk.capacity();
-        changed.notify_all();
+        roomMade.notify_all();
         lock.unlock();
         if (WriteBytes(writer, chunk.data(), chunk.size()) != chunk.size())
             return Fail(slot, OutputFailed(writer, ArchiveWriteFailed));
@@ -324,7 +328,7 @@ ArchiveResult CEntryPipeline::State::WriteOldest()
     const std::string name = std::move(slot.name); // the slot goes with the entry
     lock.lock();
     entries.pop_front();
-    changed.notify_all();
+    roomMade.notify_all(); // another entry is the oldest now
     lock.unlock();
     if (options.entryWritten)
         options.entryWritten(name, facts.expectedSize);
@@ -345,7 +349,8 @@ void CEntryPipeline::State::Join()
     {
         std::lock_guard lock(mutex);
         stop.store(true, std::memory_order_relaxed);
-        changed.notify_all();
+        jobAdded.notify_all();
+        roomMade.notify_all();
     }
     for (std::thread &worker : workers)
         worker.join();
@@ -403,7 +408,7 @@ ArchiveResult CEntryPipeline::Add(const std::string &name, const std::string &pa
     std::lock_guard lock(s.mutex);
     s.jobs.push_back(slot.get());
     s.entries.push_back(std::move(slot));
-    s.changed.notify_all();
+    s.jobAdded.notify_one();
     return ArchiveOk;
 }
 
