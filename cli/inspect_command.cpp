@@ -8,7 +8,7 @@
 #include "cli/json_writer.h"
 #include "packager/content_index.h"
 #include "packager/content_maker.h"
-#include "packager/printable_name.h"
+#include "text/printable_name.h"
 #include "zip/archive_reader.h"
 
 namespace vk::cli {

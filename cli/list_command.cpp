@@ -5,7 +5,7 @@
 #include "cli/console.h"
 #include "cli/entry_listing.h"
 #include "cli/json_writer.h"
-#include "packager/printable_name.h"
+#include "text/printable_name.h"
 #include "zip/archive_reader.h"
 
 namespace vk::cli {
