@@ -12,9 +12,9 @@
 #include "cli/password_file.h"
 #include "cli/progress_meter.h"
 #include "packager/content_maker.h"
-#include "packager/printable_name.h"
 #include "packager/request_validation.h"
 #include "platform/path_status.h"
+#include "text/printable_name.h"
 
 namespace vk::cli {
 namespace {

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "packager/printable_name.h"
 #include "platform/path_status.h"
+#include "text/printable_name.h"
 
 namespace vk::cli {
 

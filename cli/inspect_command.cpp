@@ -6,9 +6,10 @@
 #include "cli/console.h"
 #include "cli/entry_listing.h"
 #include "cli/json_writer.h"
+#include "cli/package_listing.h"
 #include "packager/content_index.h"
 #include "packager/content_maker.h"
-#include "packager/printable_name.h"
+#include "text/printable_name.h"
 #include "zip/archive_reader.h"
 
 namespace vk::cli {
@@ -109,20 +110,12 @@ void WriteIndexJson(JsonWriter &json, const DecodedContentIndex &index, std::siz
 int RunInspect(const std::string &path, bool asJson)
 {
     ArchiveReader reader;
-    if (!reader.Open(platform::DefaultFileSystem(), path)) {
-        Complain(reader.Error());
+    if (!OpenPackage(reader, path))
         return 1;
-    }
     const auto &entries = reader.Entries();
     JsonWriter json(stdout);
     if (asJson) {
-        json.BeginObject();
-        json.Key("package");
-        json.String(path);
-        json.Key("size");
-        json.Number(reader.FileSize());
-        json.Key("entries");
-        json.BeginArray();
+        BeginPackageJson(json, path, reader);
     } else {
         std::printf("%s: %zu entries, %llu bytes\n", PrintableName(path).c_str(), entries.size(),
                     static_cast<unsigned long long>(reader.FileSize()));

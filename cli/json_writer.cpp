@@ -3,46 +3,14 @@
 #include <cinttypes>
 #include <cmath>
 
+#include "text/utf8_sequence.h"
+
 namespace vk::cli {
-namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of `rest`, 0 when there is none.
-std::size_t Utf8Length(std::string_view rest)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(rest[i]); };
-    const std::uint8_t lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    std::uint8_t low = 0x80, high = 0xBF; // bounds of the second byte: no overlong forms,
-                                          // surrogates or code points above U+10FFFF
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (rest.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
-
-} // namespace
 
 bool JsonWriter::IsUtf8(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8Length(text.substr(i));
+        const std::size_t length = Utf8SequenceLength(text, i);
         if (length == 0)
             return false;
         i += length;
@@ -100,7 +68,7 @@ void JsonWriter::String(std::string_view text)
     std::fputc('"', m_Out);
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const std::size_t length = Utf8Length(text.substr(i));
+        const std::size_t length = Utf8SequenceLength(text, i);
         if (length == 0) {
             std::fputs("\\ufffd", m_Out);
             ++i;

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "cli/console.h"
 #include "cli/entry_listing.h"
 #include "cli/json_writer.h"
-#include "packager/printable_name.h"
+#include "cli/package_listing.h"
+#include "text/printable_name.h"
 #include "zip/archive_reader.h"
 
 namespace vk::cli {
@@ -13,23 +13,15 @@ namespace vk::cli {
 int RunList(const std::string &path, bool asJson)
 {
     ArchiveReader reader;
-    if (!reader.Open(platform::DefaultFileSystem(), path)) {
-        Complain(reader.Error());
+    if (!OpenPackage(reader, path))
         return 1;
-    }
     if (!asJson) {
         for (const DirectoryEntry &entry : reader.Entries())
             std::printf("%s\n", PrintableName(entry.name).c_str());
         return 0;
     }
     JsonWriter json(stdout);
-    json.BeginObject();
-    json.Key("package");
-    json.String(path);
-    json.Key("size");
-    json.Number(reader.FileSize());
-    json.Key("entries");
-    json.BeginArray();
+    BeginPackageJson(json, path, reader);
     for (const DirectoryEntry &entry : reader.Entries()) {
         json.BeginObject();
         WriteEntryMembers(json, entry);

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "packager/content_index.h"
-#include "packager/printable_name.h"
 #include "packager/request_validation.h"
 #include "platform/path_status.h"
+#include "text/printable_name.h"
 
 namespace vk::cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "packager/printable_name.h"
+#include "text/printable_name.h"
 
 namespace vk::cli {
 namespace {

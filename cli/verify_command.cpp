@@ -13,9 +13,9 @@
 #include "cli/exclude_patterns.h"
 #include "packager/content_index.h"
 #include "packager/content_maker.h"
-#include "packager/printable_name.h"
 #include "packager/request_validation.h"
 #include "platform/path_status.h"
+#include "text/printable_name.h"
 #include "zip/archive_reader.h"
 
 namespace vk::cli {

@@ -5,9 +5,9 @@
 #include "packager/archive_name.h"
 #include "packager/content_index.h"
 #include "packager/fresh_name.h"
-#include "packager/printable_name.h"
 #include "packager/request_validation.h"
 #include "packager/token_receipt.h"
+#include "text/printable_name.h"
 #include "zip/entry_pipeline.h"
 
 namespace vk {

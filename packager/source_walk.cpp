@@ -4,8 +4,8 @@
 
 #include "packager/content_index.h"
 #include "packager/package_limits.h"
-#include "packager/printable_name.h"
 #include "platform/file_system.h"
+#include "text/printable_name.h"
 #include "zip/archive_writer.h"
 
 namespace vk {

@@ -7,8 +7,8 @@
 
 #include <zlib.h>
 
-#include "packager/printable_name.h"
 #include "platform/path_status.h"
+#include "text/printable_name.h"
 #include "zip/crc32.h"
 #include "zip/little_endian.h"
 #include "zip/traditional_cipher.h"

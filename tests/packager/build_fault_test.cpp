@@ -13,6 +13,7 @@
 
 #include "packager/content_index.h"
 #include "packager/content_maker.h"
+#include "support/build_folder_test.h"
 #include "support/fault_file_system.h"
 #include "support/temp_tree.h"
 #include "support/zip_parse.h"
@@ -22,49 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FaultFileSystem;
+using test::FolderNames;
 using test::FsCall;
+using test::Text;
+using test::Unpack;
 using testing::HasSubstr;
 
-std::set<std::string> FolderNames(const std::string &folder)
-{
-    std::set<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-// The entry names of a package whose every entry decrypts and matches its CRC; empty with a test
-// failure otherwise.
-std::vector<std::string> CheckedNames(const std::string &path)
-{
-    const test::Bytes bytes = test::ReadWholeFile(path);
-    test::ParsedArchive archive;
-    std::string error;
-    if (!test::ParseArchive(bytes, archive, error)) {
-        ADD_FAILURE() << path << ": " << error;
-        return {};
-    }
-    std::vector<std::string> names;
-    for (const test::ParsedEntry &entry : archive.entries) {
-        test::Bytes content;
-        EXPECT_TRUE(test::ExtractEntry(bytes, entry, kArchivePassword, content, error))
-                << entry.central.name << ": " << error;
-        names.push_back(entry.central.name);
-    }
-    return names;
-}
-
-std::string Text(const test::Bytes &bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
-
-class BuildFaultTest : public testing::Test
+class BuildFaultTest : public test::BuildFolderTest
 {
 protected:
     BuildFaultTest()
     {
-        m_Tree.Folder("out");
         m_Tree.Write("src/index.html", test::TextBytes(30000));
         const std::vector<std::uint8_t> noise = test::NoiseBytes(70000);
         m_Tree.Write("src/images/logo.png", noise);
@@ -74,17 +43,10 @@ protected:
 
     BuildRequest Request() const
     {
-        BuildRequest request;
-        request.SourceFolder = m_Tree.Path("src");
-        request.OutputFolder = m_Tree.Path("out");
-        request.ArchiveName = "site";
+        BuildRequest request = BuildFolderTest::Request();
         request.Protection = 1; // token protection, so that a receipt is written too
         return request;
     }
-
-    std::string Out(std::string_view name) const { return m_Tree.Path("out/" + std::string(name)); }
-
-    test::TempTree m_Tree;
 };
 
 // A source that changes while it is read, through each way the change can show.
@@ -187,7 +149,7 @@ TEST_F(BuildFaultTest, FileSystemWithoutUnnamedFilesUsesATemporaryName)
     EXPECT_EQ(files.Count(FsCall::Link), 0u);
     EXPECT_EQ(files.Count(FsCall::Rename), 2u); // the package, the receipt
     EXPECT_EQ(FolderNames(m_Tree.Path("out")), (std::set<std::string>{"site.vkpf", "site.txt"}));
-    EXPECT_THAT(CheckedNames(Out("site.vkpf")),
+    EXPECT_THAT(Unpack(Out("site.vkpf")).names,
                 testing::UnorderedElementsAre(kContentIndexName, "index.html", "images/logo.png",
                                               "data/bundle.zip", "readme.txt"));
 }
@@ -293,7 +255,7 @@ protected:
             EXPECT_EQ(receipt, Text(m_OldReceipt));
             return;
         }
-        EXPECT_THAT(CheckedNames(Out("site.vkpf")),
+        EXPECT_THAT(Unpack(Out("site.vkpf")).names,
                     testing::UnorderedElementsAre(kContentIndexName, "index.html",
                                                   "images/logo.png", "data/bundle.zip",
                                                   "readme.txt", "new.txt"));

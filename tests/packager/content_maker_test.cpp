@@ -14,6 +14,7 @@
 
 #include "packager/content_index.h"
 #include "support/as_other_user.h"
+#include "support/build_folder_test.h"
 #include "support/fault_file_system.h"
 #include "support/memory_output.h"
 #include "support/temp_tree.h"
@@ -23,69 +24,24 @@ namespace vk {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FolderNames;
 using test::TempTree;
+using test::Text;
+using test::Unpack;
+using test::Unpacked;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-std::set<std::string> FolderNames(const std::string &folder)
-{
-    std::set<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-// A package read back: its entry names in order and every entry's content.
-struct Unpacked
-{
-    std::vector<std::string> names;
-    std::vector<test::Bytes> contents;
-};
-
-Unpacked Unpack(const std::string &path)
-{
-    Unpacked unpacked;
-    const test::Bytes bytes = test::ReadWholeFile(path);
-    test::ParsedArchive archive;
-    std::string error;
-    EXPECT_TRUE(test::ParseArchive(bytes, archive, error)) << error;
-    for (const test::ParsedEntry &entry : archive.entries) {
-        test::Bytes content;
-        EXPECT_TRUE(test::ExtractEntry(bytes, entry, kArchivePassword, content, error))
-                << entry.central.name << ": " << error;
-        unpacked.names.push_back(entry.central.name);
-        unpacked.contents.push_back(std::move(content));
-    }
-    return unpacked;
-}
-
-std::string Text(const test::Bytes &bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
-
-class ContentMakerTest : public testing::Test
+// Builds with a viewer password, so that the index record holds one.
+class ContentMakerTest : public test::BuildFolderTest
 {
 protected:
-    ContentMakerTest()
-    {
-        m_Tree.Folder("out");
-        m_Tree.Folder("src");
-    }
-
     BuildRequest Request(std::string name = "site") const
     {
-        BuildRequest request;
-        request.SourceFolder = m_Tree.Path("src");
-        request.OutputFolder = m_Tree.Path("out");
-        request.ArchiveName = std::move(name);
+        BuildRequest request = BuildFolderTest::Request(std::move(name));
         request.ViewerPassword = "viewer";
         return request;
     }
-
-    std::string Out(std::string_view name) const { return m_Tree.Path("out/" + std::string(name)); }
-
-    TempTree m_Tree;
 };
 
 TEST_F(ContentMakerTest, PacksTheIndexFirstThenEveryFileInWalkOrder)

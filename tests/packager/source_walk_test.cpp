@@ -329,53 +329,83 @@ TEST(SourceWalkTest, FilesOverTheSizeLimitAreProblems)
                             "of at most 4294967282 bytes (4 GiB less 14)"));
 }
 
-TEST(SourceWalkTest, TheFileBeyondWhatAPackageHoldsHaltsTheWalk)
+// A source folder at one of the limits of what a package holds: the entries the end record can
+// count, and the 4 GiB its offsets can reach. Sparse or empty files: nothing is read.
+struct PackageLimitCase
 {
-    // The index record takes one of the 65535 entries the end record can count.
+    const char *name;
+    void (*make)(const TempTree &); // fills src/
+    std::size_t files; // the files the walk takes
+    // A pattern of the one problem, which halts the walk; null when the walk takes everything.
+    const char *problem;
+
+    friend void PrintTo(const PackageLimitCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SourceWalkPackageLimitTest : public testing::TestWithParam<PackageLimitCase>
+{
+};
+
+TEST_P(SourceWalkPackageLimitTest, TakesWhatFitsAndHaltsAtTheFileBeyond)
+{
+    const PackageLimitCase &c = GetParam();
     TempTree tree;
-    tree.Folder("src/a");
-    tree.Folder("src/b");
-    for (std::size_t i = 0; i < kMaxArchiveEntries + 10; ++i) {
-        const std::string path = tree.Path((i % 2 ? "src/a/" : "src/b/") + std::to_string(i));
-        std::FILE *file = std::fopen(path.c_str(), "w");
-        ASSERT_TRUE(file);
-        std::fclose(file);
-    }
+    c.make(tree);
+    if (HasFatalFailure())
+        return;
     const SourceWalk walk = WalkSourceFolder(tree.Path("src"), {});
-    EXPECT_EQ(walk.files.size(), 65534u);
+    EXPECT_EQ(walk.files.size(), c.files);
+    if (!c.problem) {
+        EXPECT_FALSE(walk.halted);
+        EXPECT_TRUE(walk.problems.empty()) << testing::PrintToString(walk.problems);
+        return;
+    }
     EXPECT_TRUE(walk.halted);
-    ASSERT_EQ(walk.problems.size(), 1u);
-    EXPECT_THAT(walk.problems[0],
-                testing::MatchesRegex("[ab]/[0-9]+: the source folder holds more than 65534 "
-                                      "files, the most a package holds"));
+    ASSERT_EQ(walk.problems.size(), 1u) << testing::PrintToString(walk.problems);
+    EXPECT_THAT(walk.problems[0], testing::MatchesRegex(c.problem));
 }
 
-TEST(SourceWalkTest, APackageThatMustPass4GiBHaltsTheWalk)
-{
-    // Sparse files, never read. Stored files count whole, so two of 2.5 GiB cannot fit; deflated
-    // ones may shrink, so three of nearly 4 GiB each are not refused by the walk.
-    constexpr std::uint64_t kLarge = 5ull << 29;
-    TempTree tree;
-    for (const char *name :
-         {"stored/one.zip", "stored/two.zip", "deflated/a.bin", "deflated/b.bin", "deflated/c.bin"})
-        tree.Write(std::string("src/") + name, "");
-    fs::resize_file(tree.Path("src/stored/one.zip"), kLarge);
-    fs::resize_file(tree.Path("src/stored/two.zip"), kLarge);
-    for (const char *name : {"a.bin", "b.bin", "c.bin"})
-        fs::resize_file(tree.Path(std::string("src/deflated/") + name), kMaxEntrySize);
-
-    const SourceWalk deflated = WalkSourceFolder(tree.Path("src/deflated"), {});
-    EXPECT_EQ(deflated.files.size(), 3u);
-    EXPECT_TRUE(deflated.problems.empty());
-
-    const SourceWalk stored = WalkSourceFolder(tree.Path("src/stored"), {});
-    EXPECT_EQ(stored.files.size(), 1u);
-    EXPECT_TRUE(stored.halted);
-    ASSERT_EQ(stored.problems.size(), 1u);
-    EXPECT_THAT(stored.problems[0],
-                testing::MatchesRegex("(one|two)\\.zip: with it the package would pass 4 GiB, "
-                                      "the most a package holds"));
-}
+INSTANTIATE_TEST_SUITE_P(
+        Limits, SourceWalkPackageLimitTest,
+        testing::Values(
+                // The index record takes one of the 65535 entries the end record can count.
+                PackageLimitCase{"more_files_than_entries",
+                                 [](const TempTree &tree) {
+                                     tree.Folder("src/a");
+                                     tree.Folder("src/b");
+                                     for (std::size_t i = 0; i < kMaxArchiveEntries + 10; ++i) {
+                                         const std::string path = tree.Path(
+                                                 (i % 2 ? "src/a/" : "src/b/") + std::to_string(i));
+                                         std::FILE *file = std::fopen(path.c_str(), "w");
+                                         ASSERT_TRUE(file);
+                                         std::fclose(file);
+                                     }
+                                 },
+                                 65534,
+                                 "[ab]/[0-9]+: the source folder holds more than 65534 files, "
+                                 "the most a package holds"},
+                // Stored files count whole, so two of 2.5 GiB cannot fit.
+                PackageLimitCase{"stored_files_past_4_gib",
+                                 [](const TempTree &tree) {
+                                     for (const char *name : {"src/one.zip", "src/two.zip"}) {
+                                         tree.Write(name, "");
+                                         fs::resize_file(tree.Path(name), 5ull << 29);
+                                     }
+                                 },
+                                 1,
+                                 "(one|two)\\.zip: with it the package would pass 4 GiB, the "
+                                 "most a package holds"},
+                // Deflated files may shrink, so three of nearly 4 GiB each are not refused.
+                PackageLimitCase{
+                        "deflated_files_that_may_shrink",
+                        [](const TempTree &tree) {
+                            for (const char *name : {"src/a.bin", "src/b.bin", "src/c.bin"}) {
+                                tree.Write(name, "");
+                                fs::resize_file(tree.Path(name), kMaxEntrySize);
+                            }
+                        },
+                        3, nullptr}),
+        [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SourceWalkTest, CollectsEveryProblem)
 {

@@ -164,7 +164,7 @@ TEST(ArchiveReaderTest, EntriesSharingOneLocalHeaderAreRefusedAtOpen)
 struct DamagedCase
 {
     const char *name;
-    ZipBytes (*make)();
+    ZipBytes zip;
     const char *error;
 };
 
@@ -185,13 +185,25 @@ ZipBytes OverlappingData()
     return zip;
 }
 
-ZipBytes DataIntoDirectory()
+// One local header with no data after it and central records that each point at it, claiming
+// `declared` bytes: the shape of every directory below that lies about a single entry.
+struct OneHeader
+{
+    std::string localName;
+    std::uint64_t declared;
+    std::vector<std::string> centralNames;
+    std::uint64_t centralOffset;
+    std::uint32_t counted; // entries the end record counts
+};
+
+ZipBytes OneHeaderArchive(const OneHeader &layout)
 {
     ZipBytes zip;
-    zip.Local("a", 0, 0, 5000, 5000);
+    zip.Local(layout.localName, 0, 0, layout.declared, layout.declared);
     const std::size_t directory = zip.Size();
-    zip.Central("a", 0, 0, 5000, 5000, 0);
-    zip.End(1, zip.Size() - directory, directory);
+    for (const std::string &name : layout.centralNames)
+        zip.Central(name, 0, 0, layout.declared, layout.declared, layout.centralOffset);
+    zip.End(layout.counted, zip.Size() - directory, directory);
     return zip;
 }
 
@@ -202,66 +214,28 @@ ZipBytes DirectoryLargerThanFile()
     return zip;
 }
 
-ZipBytes MoreEntriesThanTheDirectoryHolds()
-{
-    ZipBytes zip;
-    zip.Local("a", 0, 0, 0, 0);
-    const std::size_t directory = zip.Size();
-    zip.Central("a", 0, 0, 0, 0, 0);
-    zip.End(200, zip.Size() - directory, directory);
-    return zip;
-}
-
-ZipBytes BytesAfterTheLastHeader()
-{
-    ZipBytes zip;
-    zip.Local("a", 0, 0, 0, 0);
-    const std::size_t directory = zip.Size();
-    zip.Central("a", 0, 0, 0, 0, 0);
-    zip.Central("b", 0, 0, 0, 0, 0); // not counted by the end record
-    zip.End(1, zip.Size() - directory, directory);
-    return zip;
-}
-
-ZipBytes LocalNameDiffers()
-{
-    ZipBytes zip;
-    zip.Local("evil", 0, 0, 0, 0);
-    const std::size_t directory = zip.Size();
-    zip.Central("good", 0, 0, 0, 0, 0);
-    zip.End(1, zip.Size() - directory, directory);
-    return zip;
-}
-
-ZipBytes HeaderPastTheDirectory()
-{
-    ZipBytes zip;
-    zip.Local("a", 0, 0, 0, 0);
-    const std::size_t directory = zip.Size();
-    zip.Central("a", 0, 0, 0, 0, 1u << 30);
-    zip.End(1, zip.Size() - directory, directory);
-    return zip;
-}
-
 TEST(ArchiveReaderTest, RefusesDirectoriesThatWouldCostMoreThanTheFile)
 {
     const DamagedCase cases[] = {
-            {"overlapping data", OverlappingData, "the data of a overlaps the next entry"},
-            {"data into the directory", DataIntoDirectory,
+            {"overlapping data", OverlappingData(), "the data of a overlaps the next entry"},
+            {"data into the directory", OneHeaderArchive({"a", 5000, {"a"}, 0, 1}),
              "the data of a overlaps the central directory"},
-            {"directory larger than the file", DirectoryLargerThanFile,
+            {"directory larger than the file", DirectoryLargerThanFile(),
              "does not fit before the end record"},
-            {"more entries than the directory holds", MoreEntriesThanTheDirectoryHolds,
+            {"more entries than the directory holds", OneHeaderArchive({"a", 0, {"a"}, 0, 200}),
              "200 entries cannot fit in a 47-byte central directory"},
-            {"bytes after the last header", BytesAfterTheLastHeader,
+            // "b" is not counted by the end record.
+            {"bytes after the last header", OneHeaderArchive({"a", 0, {"a", "b"}, 0, 1}),
              "holds 47 bytes after its 1 entries"},
-            {"local name differs", LocalNameDiffers, "the local header of good names another"},
-            {"header past the directory", HeaderPastTheDirectory, "no local header of a"},
+            {"local name differs", OneHeaderArchive({"evil", 0, {"good"}, 0, 1}),
+             "the local header of good names another"},
+            {"header past the directory", OneHeaderArchive({"a", 0, {"a"}, 1u << 30, 1}),
+             "no local header of a"},
     };
     test::TempTree tree;
     for (const DamagedCase &c : cases) {
         ArchiveReader reader;
-        EXPECT_FALSE(reader.Open(platform::DefaultFileSystem(), WriteFile(tree, c.name, c.make())))
+        EXPECT_FALSE(reader.Open(platform::DefaultFileSystem(), WriteFile(tree, c.name, c.zip)))
                 << c.name;
         EXPECT_THAT(reader.Error(), HasSubstr(c.error)) << c.name;
     }

@@ -1,4 +1,4 @@
-#include "packager/printable_name.h"
+#include "text/printable_name.h"
 
 #include <gtest/gtest.h>
 
