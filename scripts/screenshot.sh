@@ -3,9 +3,11 @@
 # title bar, so the look can be checked after any change: banner, title, colours, fonts.
 # Folders come from a throw-away settings file; a password is typed and "Expire content:" ticked.
 # A second picture, <out>-token.png, shows token protection: the disabled password field and the
-# author identifier in the name field. With openbox it also checks that the window manager offers
-# no maximising: the window has a minimise box and the close button only. (openbox 3.6 still draws
-# its maximise button on every framed window; on ours it does nothing.)
+# author identifier in the name field. It also checks what the window asks of any window manager
+# (a minimise box and the close button, no maximising, a fixed size) and, with openbox, that the
+# window manager offers no maximising. (openbox 3.6 draws every button of its title layout on
+# every framed window, whatever the window asks; on ours its maximise button does nothing.
+# xfwm4, which follows the hints, draws minimise and close only.)
 # Usage: scripts/screenshot.sh [out.png] [path/to/vkpackager]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +39,24 @@ xvfb-run -a -s '-screen 0 1024x768x24 -br' bash -euo pipefail -c '
   window=$(timeout 20 xdotool search --sync --name "Velmora Kestrin Packager" | head -n 1)
   xdotool windowfocus --sync "$window"
   sleep 0.5
+  if command -v xprop >/dev/null; then
+    # Motif hints: flags, functions, decorations. Neither "all" (bit 0) nor maximise (functions
+    # 0x10, decorations 0x40); minimise in both (0x08, 0x20).
+    read -r functions decorations < <(xprop -id "$window" _MOTIF_WM_HINTS |
+      sed -n "s/.*= *\(0x[0-9a-f]*\), *\(0x[0-9a-f]*\), *\(0x[0-9a-f]*\).*/\2 \3/p")
+    if [[ -z $functions ]] || (( functions & 0x11 || decorations & 0x41 )) ||
+      (( !(functions & 0x08) || !(decorations & 0x20) )); then
+      echo "the window asks for maximising, or not for minimising: Motif hints $functions $decorations" >&2
+      exit 1
+    fi
+    sizes=$(xprop -id "$window" WM_NORMAL_HINTS)
+    minimum=$(sed -n "s/.*minimum size: //p" <<<"$sizes")
+    maximum=$(sed -n "s/.*maximum size: //p" <<<"$sizes")
+    if [[ -z $minimum || $minimum != "$maximum" ]]; then
+      echo "the window is resizable: minimum size $minimum, maximum size $maximum" >&2
+      exit 1
+    fi
+  fi
   if command -v openbox >/dev/null && command -v xprop >/dev/null; then
     actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
     echo "$actions" | sed "s/_NET_WM_ACTION_//g" >&2
