@@ -21,15 +21,15 @@ ReusedStream ReuseStream(const PreviousPackage &previous, std::string_view entry
     result.taken = true;
     result.streamSize = proof.streamSize;
     if (proof.kept) {
-        const std::vector<std::uint8_t> &scratch = buffers.kept;
-        if (scratch.empty())
+        const std::vector<std::uint8_t> &kept = buffers.kept;
+        if (kept.empty())
             result.outputOk = true;
         else if (!proceed())
             result.outputOk = false;
         else if (proof.reencrypted)
-            result.outputOk = output.PutEncrypted(scratch.data(), scratch.size(), *keys);
+            result.outputOk = output.PutEncrypted(kept.data(), kept.size(), *keys);
         else
-            result.outputOk = output.Put(scratch.data(), scratch.size());
+            result.outputOk = output.Put(kept.data(), kept.size());
     } else {
         bool refused = false;
         const bool copied = previous.Copy(
