@@ -110,12 +110,11 @@ bool lazy_run(LazyFinder &finder, LazyState &state, Sink &sink) noexcept
             const bool end = sink.Match(finder.base + m.string_start - 1, m.prev_length,
                                         m.string_start - 1 - prev_match);
             m.lookahead -= m.prev_length - 1;
-            for (std::uint32_t n = m.prev_length - 2; n != 0; --n) {
-                ++m.string_start;
-                if (m.string_start <= last_insertable)
-                    hash_insert(m, m.string_start);
-            }
-            ++m.string_start;
+            // The positions inside the match that have three bytes of input ahead.
+            const std::uint32_t inside = m.string_start + m.prev_length - 2;
+            hash_insert_run(m, m.string_start + 1,
+                            inside < last_insertable ? inside : last_insertable);
+            m.string_start = inside + 1;
             literal_pending = false;
             length = kLazyNoMatch;
             if (end)
