@@ -1,13 +1,12 @@
 // The position loops that decide between literals and matches, and the entry's driver.
 #include "zip/deflate/block_coder.h"
 #include "zip/deflate/deflate.h"
+#include "zip/deflate/lazy_parse.h"
 #include "zip/deflate/match_finder.h"
 
 namespace vk {
 
 namespace {
-
-constexpr std::uint32_t kNoMatch = kMinMatch - 1;
 
 std::uint32_t finish_block(DeflateContext &context, bool last) noexcept
 {
@@ -29,67 +28,33 @@ std::uint32_t finish_last_block(DeflateContext &context) noexcept
     return finish_block(context, true);
 }
 
+// Tallies the lazy loop's decisions for this context's own block coder.
+class TallySink
+{
+public:
+    explicit TallySink(DeflateContext &context) noexcept : m_Context(context) { }
+
+    bool Literal(std::uint64_t, std::uint8_t byte) noexcept { return ct_tally(m_Context, 0, byte); }
+
+    bool Match(std::uint64_t, std::uint32_t length, std::uint32_t distance) noexcept
+    {
+        return ct_tally(m_Context, distance, length - kMinMatch);
+    }
+
+    void EndBlock() noexcept { end_block(m_Context); }
+
+private:
+    DeflateContext &m_Context;
+};
+
 // Each position's match is held back for one step: when the next position has a longer match,
 // the held one becomes a literal.
 std::uint32_t deflate_lazy(DeflateContext &context) noexcept
 {
-    MatchState &m = context.match;
-    std::uint32_t candidate = 0;
-    std::uint32_t length = kNoMatch;
-    bool literal_pending = false;
-    m.prefix_chains = true; // every position with three bytes ahead is inserted
-
-    while (m.lookahead != 0) {
-        if (m.lookahead >= kMinMatch)
-            candidate = hash_insert(m, m.string_start);
-
-        m.prev_length = length;
-        const std::uint32_t prev_match = m.match_start;
-        length = kNoMatch;
-
-        if (candidate != 0 && m.prev_length < m.lazy_limit
-            && m.string_start - candidate <= kMaxDistance) {
-            if (m.stop_at > m.lookahead)
-                m.stop_at = m.lookahead;
-            length = find_match(context, candidate);
-            if (length > m.lookahead)
-                length = m.lookahead;
-            if (length == kMinMatch && m.string_start - m.match_start > kFarDistance)
-                length = kNoMatch;
-        }
-
-        if (m.prev_length >= kMinMatch && length <= m.prev_length) {
-            const std::uint32_t last_insertable = m.string_start + m.lookahead - kMinMatch;
-            const bool end =
-                    ct_tally(context, m.string_start - 1 - prev_match, m.prev_length - kMinMatch);
-            m.lookahead -= m.prev_length - 1;
-            for (std::uint32_t n = m.prev_length - 2; n != 0; --n) {
-                ++m.string_start;
-                if (m.string_start <= last_insertable)
-                    hash_insert(m, m.string_start);
-            }
-            ++m.string_start;
-            literal_pending = false;
-            length = kNoMatch;
-            if (end)
-                end_block(context);
-        } else if (literal_pending) {
-            if (ct_tally(context, 0, m.window[m.string_start - 1]))
-                end_block(context);
-            ++m.string_start;
-            --m.lookahead;
-        } else {
-            literal_pending = true;
-            ++m.string_start;
-            --m.lookahead;
-        }
-
-        if (m.lookahead < kMinLookahead)
-            refill_window(context);
-    }
-
-    if (literal_pending)
-        (void)ct_tally(context, 0, m.window[m.string_start - 1]);
+    LazyFinder finder{&context, 0};
+    LazyState state;
+    TallySink sink(context);
+    (void)lazy_run(finder, state, sink);
     return finish_last_block(context);
 }
 
@@ -99,7 +64,7 @@ std::uint32_t deflate_greedy(DeflateContext &context) noexcept
     MatchState &m = context.match;
     std::uint32_t candidate = 0;
     std::uint32_t length = 0;
-    m.prev_length = kNoMatch;
+    m.prev_length = kLazyNoMatch;
     m.prefix_chains = false; // positions inside long matches are skipped
 
     while (m.lookahead != 0) {

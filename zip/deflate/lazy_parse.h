@@ -1,5 +1,6 @@
-// The lazy position loop, resumable: it may start at any position of an input with any parse
-// state, and hands its decisions to a sink instead of tallying them.
+// The lazy position loop, written once: the single-thread compressor runs it from the start of
+// an entry and tallies its decisions; the split parse of large inputs starts it at any position
+// with any parse state and records its decisions or checks them against another parse.
 //
 // In lazy mode every position is inserted into the hash chains, so the chains a search follows
 // at a position depend on the bytes alone: a finder that starts with the 32 KiB before its start
@@ -7,9 +8,6 @@
 // cannot know is the parse state there (a match held back for one step, a literal pending). Given
 // the same state at the same position, two finders make the same decisions from there on, so a
 // parse started with a guessed state can be checked against the true one where they meet.
-//
-// The decisions must be exactly those of deflate_lazy: the pipeline tests compare its streams
-// with the archive writer's compressor byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -59,10 +57,13 @@ inline std::uint64_t lazy_origin(std::uint64_t start) noexcept
 // Runs the loop from the finder's position with `state` until the input ends or the sink stops
 // it. The sink provides:
 //   bool AtStep(std::uint64_t position, const LazyState &state)  -> true stops before this step
-//   void Literal(std::uint64_t position, std::uint8_t byte)
-//   void Match(std::uint64_t position, std::uint32_t length, std::uint32_t distance)
+//        (optional: a sink without it runs to the end, and the loop keeps no state for it)
+//   bool Literal(std::uint64_t position, std::uint8_t byte)       -> true ends a block after it
+//   bool Match(std::uint64_t position, std::uint32_t length, std::uint32_t distance)  -> the same
+//   void EndBlock()  called where the block ends: string_start is the position after the item
 // AtStep sees every position at which a step begins. On return `state` holds the state at the
-// finder's position. Returns true when the input has ended (the last pending literal included).
+// finder's position. Returns true when the input has ended (the last pending literal included;
+// a block end it asks for is left to the caller, who finishes the last block anyway).
 template <class Sink>
 bool lazy_run(LazyFinder &finder, LazyState &state, Sink &sink) noexcept
 {
@@ -72,13 +73,17 @@ bool lazy_run(LazyFinder &finder, LazyState &state, Sink &sink) noexcept
     std::uint32_t length = state.length;
     bool literal_pending = state.literal_pending;
     m.match_start = static_cast<std::uint32_t>(state.match_start - finder.base);
+    // Every position with three bytes ahead is inserted, so the prefix chains are exact.
+    m.prefix_chains = true;
 
     while (m.lookahead != 0) {
-        state.literal_pending = literal_pending;
-        state.length = length;
-        state.match_start = finder.base + m.match_start;
-        if (sink.AtStep(finder.base + m.string_start, state))
-            return false;
+        if constexpr (requires { sink.AtStep(finder.base, state); }) {
+            state.literal_pending = literal_pending;
+            state.length = length;
+            state.match_start = finder.base + m.match_start;
+            if (sink.AtStep(finder.base + m.string_start, state))
+                return false;
+        }
 
         if (m.lookahead >= kMinMatch)
             candidate = hash_insert(m, m.string_start);
@@ -94,25 +99,30 @@ bool lazy_run(LazyFinder &finder, LazyState &state, Sink &sink) noexcept
             length = find_match(z, candidate);
             if (length > m.lookahead)
                 length = m.lookahead;
+            // A 3-byte match this far back costs more bits than its three literals.
             if (length == kMinMatch && m.string_start - m.match_start > kFarDistance)
                 length = kLazyNoMatch;
         }
 
         if (m.prev_length >= kMinMatch && length <= m.prev_length) {
+            // The held match stands: take it, inserting the positions inside it.
             const std::uint32_t last_insertable = m.string_start + m.lookahead - kMinMatch;
-            sink.Match(finder.base + m.string_start - 1, m.prev_length,
-                       m.string_start - 1 - prev_match);
+            const bool end = sink.Match(finder.base + m.string_start - 1, m.prev_length,
+                                        m.string_start - 1 - prev_match);
             m.lookahead -= m.prev_length - 1;
-            for (std::uint32_t n = m.prev_length - 2; n != 0; --n) {
-                ++m.string_start;
-                if (m.string_start <= last_insertable)
-                    hash_insert(m, m.string_start);
-            }
-            ++m.string_start;
+            // The positions inside the match that have three bytes of input ahead.
+            const std::uint32_t inside = m.string_start + m.prev_length - 2;
+            hash_insert_run(m, m.string_start + 1,
+                            inside < last_insertable ? inside : last_insertable);
+            m.string_start = inside + 1;
             literal_pending = false;
             length = kLazyNoMatch;
+            if (end)
+                sink.EndBlock();
         } else if (literal_pending) {
-            sink.Literal(finder.base + m.string_start - 1, m.window[m.string_start - 1]);
+            // The byte before was not the start of a match that stood.
+            if (sink.Literal(finder.base + m.string_start - 1, m.window[m.string_start - 1]))
+                sink.EndBlock();
             ++m.string_start;
             --m.lookahead;
         } else {
@@ -130,7 +140,7 @@ bool lazy_run(LazyFinder &finder, LazyState &state, Sink &sink) noexcept
     }
 
     if (literal_pending)
-        sink.Literal(finder.base + m.string_start - 1, m.window[m.string_start - 1]);
+        (void)sink.Literal(finder.base + m.string_start - 1, m.window[m.string_start - 1]);
     state.literal_pending = false;
     state.length = kLazyNoMatch;
     return true;

@@ -30,19 +30,22 @@ constexpr LevelConfig kLevelConfig[10] = {
 using Lanes = std::uint16_t __attribute__((vector_size(16)));
 using SignedLanes = std::int16_t __attribute__((vector_size(16)));
 
-// Moves the positions in the 16-bit lanes at `words` down by half a window; those below it
-// become 0, the empty link. Lanes set in `keep` hold other values and are left as they are.
-void rebase_lanes(void *words, std::size_t bytes, Lanes keep) noexcept
+// Moves the positions in the 16-bit lanes at `from` down by half a window and stores them at
+// `to`, which may be `from`; those below it become 0, the empty link. Lanes set in `keep` hold
+// other values and are copied as they are. Copying and rebasing in one pass reads and writes
+// each line of the links once per slide instead of twice.
+inline void rebase_lanes(void *to, const void *from, std::size_t bytes, Lanes keep) noexcept
 {
-    auto *p = static_cast<std::uint8_t *>(words);
+    auto *out = static_cast<std::uint8_t *>(to);
+    const auto *in = static_cast<const std::uint8_t *>(from);
     for (std::size_t i = 0; i < bytes; i += sizeof(Lanes)) {
         Lanes v;
-        std::memcpy(&v, p + i, sizeof v);
+        std::memcpy(&v, in + i, sizeof v);
         // v >= 32768 exactly when its top bit is set; shifting that bit across the lane gives
         // the mask that keeps v - 32768, the bits below it.
         const Lanes upper = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(v) >> 15);
         v = (v & keep) | (v & upper & ~keep & static_cast<std::uint16_t>(kWindowHalf - 1));
-        std::memcpy(p + i, &v, sizeof v);
+        std::memcpy(out + i, &v, sizeof v);
     }
 }
 
@@ -64,15 +67,13 @@ void slide_window(MatchState &m) noexcept
     static_assert(sizeof m.hash_head % sizeof(Lanes) == 0
                   && kWindowHalf * sizeof m.chain[0] % sizeof(Lanes) == 0
                   && sizeof m.prefix_head[0] % sizeof(Lanes) == 0);
-    rebase_lanes(m.hash_head, sizeof m.hash_head, kCountLanes);
-    std::memcpy(m.chain, m.chain + kWindowHalf, kWindowHalf * sizeof m.chain[0]);
-    rebase_lanes(m.chain, kWindowHalf * sizeof m.chain[0], kNoLanes);
+    rebase_lanes(m.hash_head, m.hash_head, sizeof m.hash_head, kCountLanes);
+    rebase_lanes(m.chain, m.chain + kWindowHalf, kWindowHalf * sizeof m.chain[0], kNoLanes);
     std::memcpy(m.rank, m.rank + kWindowHalf, kWindowHalf * sizeof m.rank[0]);
     for (std::uint32_t c = 0; c < kPrefixChains; ++c) {
-        rebase_lanes(m.prefix_head[c], sizeof m.prefix_head[c], kNoLanes);
+        rebase_lanes(m.prefix_head[c], m.prefix_head[c], sizeof m.prefix_head[c], kNoLanes);
         std::uint16_t *const link = m.prefix_link[c];
-        std::memcpy(link, link + kWindowHalf, kWindowHalf * sizeof link[0]);
-        rebase_lanes(link, kWindowHalf * sizeof link[0], kNoLanes);
+        rebase_lanes(link, link + kWindowHalf, kWindowHalf * sizeof link[0], kNoLanes);
     }
     m.prefix_cursor = m.prefix_cursor >= kWindowHalf ? m.prefix_cursor - kWindowHalf : 0;
 }
@@ -205,6 +206,12 @@ Found enter_prefix_chain(const MatchState &m, const Search &s, std::uint32_t anc
 // The chain is entered at `anchor`, the last candidate tested, when the anchor is on it, else at
 // the string itself. No candidate between the two can be on it: one equal in `length` bytes
 // would have raised the best to `length` or more, and the search would have come here from it.
+//
+// Most candidates fail the end test; they are dropped on it before their prefix is compared or
+// their rank read. Ranks fall along the chain, so the first candidate past the budget ends the
+// walk whenever it is met: every candidate that passes the end test is checked, and every
+// fourth that does not, so that a walk goes at most three candidates further than it must. Those
+// could not have won, so only the number of steps changes, never a result.
 template <std::uint32_t Chain>
 Found walk_prefix_chain(const MatchState &m, const Search &s, std::uint32_t anchor,
                         Found found) noexcept
@@ -217,15 +224,18 @@ Found walk_prefix_chain(const MatchState &m, const Search &s, std::uint32_t anch
     std::uint32_t candidate =
             link[prefix_equal<kLength>(window + anchor, scan) ? anchor : s.string_start];
     EndTest end = end_test(scan, found.best);
+    std::uint32_t unranked = 0;
     while (candidate > s.limit) {
         const std::uint32_t next = link[candidate];
         const std::uint8_t *match = window + candidate;
-        // Other candidates on the chain only share the key. This one shares the string's first
-        // three bytes and so its 3-byte chain, where its rank counts the links walked.
-        if (prefix_equal<kLength>(match, scan)) {
+        const bool passes = detail::load32(match + end.offset) == end.bytes;
+        // Other candidates on the chain only share the key. One equal in the prefix shares the
+        // string's first three bytes and so its 3-byte chain, where its rank counts the links
+        // walked.
+        if ((passes || (++unranked & 3) == 0) && prefix_equal<kLength>(match, scan)) {
             if (static_cast<std::uint16_t>(s.anchor_rank - rank[candidate]) > s.remaining)
                 break;
-            if (detail::load32(match + end.offset) == end.bytes) {
+            if (passes) {
                 const std::uint32_t length = detail::match_length(scan, match);
                 if (length > found.best) {
                     found = {length, candidate};

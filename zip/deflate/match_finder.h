@@ -29,6 +29,22 @@ inline std::uint32_t hash_insert(MatchState &m, std::uint32_t position) noexcept
     return previous;
 }
 
+// Inserts the positions from `first` to `last` (none when `last` is below `first`), as
+// hash_insert one by one. The key stays in a register: stored into the context after every
+// position, it would be read back through memory, since the head stores may alias it.
+inline void hash_insert_run(MatchState &m, std::uint32_t first, std::uint32_t last) noexcept
+{
+    std::uint32_t key = m.hash_key;
+    for (std::uint32_t position = first; position <= last; ++position) {
+        key = update_hash(key, m.window[position + kMinMatch - 1]);
+        const std::uint32_t head = m.hash_head[key];
+        m.chain[position] = static_cast<std::uint16_t>(head);
+        m.rank[position] = static_cast<std::uint16_t>(head >> 16);
+        m.hash_head[key] = ((head + 0x10000u) & 0xFFFF0000u) | position;
+    }
+    m.hash_key = key;
+}
+
 namespace detail {
 
 inline std::uint64_t load64(const std::uint8_t *p) noexcept

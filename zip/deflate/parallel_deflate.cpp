@@ -566,15 +566,20 @@ CParallelDeflate::Engine::Bridge(std::uint64_t start, LazyState state, std::uint
             return false;
         }
 
-        void Literal(std::uint64_t position, std::uint8_t byte)
+        // The stitcher decides the block ends of the joined stream itself.
+        bool Literal(std::uint64_t position, std::uint8_t byte)
         {
             engine.m_Stitcher->Literal(position, byte, engine.IsLastByte(position));
+            return false;
         }
 
-        void Match(std::uint64_t position, std::uint32_t length, std::uint32_t distance)
+        bool Match(std::uint64_t position, std::uint32_t length, std::uint32_t distance)
         {
             engine.m_Stitcher->Match(position, length, distance);
+            return false;
         }
+
+        void EndBlock() { }
     };
 
     DeflateContext &z = *m_Bridge;

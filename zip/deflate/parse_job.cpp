@@ -43,19 +43,24 @@ public:
         return false;
     }
 
-    void Literal(std::uint64_t, std::uint8_t) noexcept
+    // Blocks are ended by the thread that joins the parses: no decision here ends one.
+    bool Literal(std::uint64_t, std::uint8_t) noexcept
     {
         if (++m_Literals == parse_record::kRunMax) {
             Push(parse_record::Literals(m_Literals));
             m_Literals = 0;
         }
+        return false;
     }
 
-    void Match(std::uint64_t, std::uint32_t length, std::uint32_t distance) noexcept
+    bool Match(std::uint64_t, std::uint32_t length, std::uint32_t distance) noexcept
     {
         Push(parse_record::Match(m_Literals, length, distance));
         m_Literals = 0;
+        return false;
     }
+
+    void EndBlock() noexcept { }
 
     void Finish() noexcept
     {
