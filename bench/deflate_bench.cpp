@@ -164,7 +164,8 @@ void Report(benchmark::State &state, std::size_t in, std::size_t out)
 
 void Ours(benchmark::State &state, const Bytes &input)
 {
-    vk::DeflateContextPtr context(vk::deflate_alloc());
+    // Allocated as the engine allocates the contexts that search inputs of several MiB.
+    vk::DeflateContextPtr context(vk::deflate_alloc(vk::DeflateMemory::Large));
     std::vector<std::uint8_t> io_buffer(vk::kOutputBufferSize);
     std::size_t out = 0;
     for (auto _ : state) {

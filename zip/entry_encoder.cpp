@@ -102,9 +102,13 @@ void EntryEncoder::WriteOutput(void *owner, const std::uint8_t *bytes, std::uint
 
 void EntryEncoder::Deflate(EncodedData &result)
 {
-    if (!m_Compressor)
-        m_Compressor.reset(deflate_alloc());
-    DeflateContext &z = *m_Compressor;
+    DeflateContextPtr &compressor =
+            m_Source->expectedSize >= kPipelineMinimum ? m_LargeCompressor : m_Compressor;
+    if (!compressor)
+        compressor.reset(deflate_alloc(&compressor == &m_LargeCompressor
+                                               ? DeflateMemory::Large
+                                               : DeflateMemory::Ordinary));
+    DeflateContext &z = *compressor;
     deflate_begin_entry(z);
     z.read_input = ReadInput;
     z.write_output = WriteOutput;

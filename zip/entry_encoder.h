@@ -99,6 +99,9 @@ private:
     }
 
     DeflateContextPtr m_Compressor;
+    // For files of kPipelineMinimum bytes or more compressed on this thread alone: on huge pages,
+    // which only a search through a long input repays. Made when first needed.
+    DeflateContextPtr m_LargeCompressor;
     std::unique_ptr<CDeflatePipeline> m_Pipeline; // made for the first large source
     ProofBuffers m_Reused; // for proving streams of the previous package, reused per entry
     std::array<std::uint8_t, kIoSize> m_IoBuffer{};

@@ -31,9 +31,19 @@ namespace vk {
 inline constexpr std::uint16_t kDeflateFlagMaximum = 2; // level 8 or above
 inline constexpr std::uint16_t kDeflateFlagFast = 4; // level 2 or below
 
+// Where a context lives. Large: on huge pages (platform/large_memory.h), 2 MiB resident once
+// used instead of about 1.1 MiB, for contexts that search long inputs; their searches run about
+// a tenth faster, and steadily so. Ordinary memory for the rest: a context that only ever sees
+// small files touches a third of itself.
+enum class DeflateMemory {
+    Ordinary,
+    Large,
+};
+
 // A context with its tree descriptors set and window_size 0; everything else is set up per entry.
-// The window starts zeroed. Release with deflate_free (null is allowed).
-[[nodiscard]] DeflateContext *deflate_alloc();
+// The window starts zeroed. Release with deflate_free (null is allowed). Large falls back to
+// ordinary memory when huge-page memory cannot be had.
+[[nodiscard]] DeflateContext *deflate_alloc(DeflateMemory memory = DeflateMemory::Ordinary);
 void deflate_free(DeflateContext *context) noexcept;
 
 struct DeflateContextDeleter

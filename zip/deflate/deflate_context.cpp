@@ -1,14 +1,21 @@
 // Allocation of the compressor's state record and the start of an entry.
+#include <new>
+
+#include "platform/large_memory.h"
 #include "zip/deflate/code_tables.h"
 #include "zip/deflate/deflate.h"
 
 namespace vk {
 
-DeflateContext *deflate_alloc()
+DeflateContext *deflate_alloc(DeflateMemory memory)
 {
     // Value-initialised: the window starts zeroed, so that the stale bytes a search may look at
     // beyond the input are defined.
-    auto *context = new DeflateContext();
+    void *large = memory == DeflateMemory::Large
+            ? platform::AllocateLargeMemory(sizeof(DeflateContext))
+            : nullptr;
+    auto *context = large ? new (large) DeflateContext() : new DeflateContext();
+    context->large_memory = large != nullptr;
     TreeState &t = context->trees;
     t.literal_desc = TreeDesc{t.literal_tree,
                               t.fixed_literal_tree,
@@ -33,7 +40,12 @@ DeflateContext *deflate_alloc()
 
 void deflate_free(DeflateContext *context) noexcept
 {
-    delete context;
+    if (context == nullptr || !context->large_memory) {
+        delete context;
+        return;
+    }
+    context->~DeflateContext();
+    platform::FreeLargeMemory(context, sizeof(DeflateContext));
 }
 
 void deflate_begin_entry(DeflateContext &context) noexcept

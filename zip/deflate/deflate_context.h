@@ -180,6 +180,7 @@ struct DeflateContext
     MatchState match;
     // Message of the last failed internal check, or null. Set checks never stop compression.
     const char *failure = nullptr;
+    bool large_memory = false; // on huge-page memory: deflate_free releases it there
 };
 
 } // namespace vk

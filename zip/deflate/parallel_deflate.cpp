@@ -107,7 +107,7 @@ public:
             slot.job.capacity = capacity;
         }
         for (int n = 0; n < m_Workers; ++n)
-            m_WorkerContexts.emplace_back(deflate_alloc());
+            m_WorkerContexts.emplace_back(deflate_alloc(DeflateMemory::Large));
     }
 
     ~Engine() { StopWorkers(); }

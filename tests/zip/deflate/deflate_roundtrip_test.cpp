@@ -104,17 +104,20 @@ TEST_P(RoundTripTest, ShortReadsGiveTheSameBytes)
     }
 }
 
-// The archive writer keeps one context for all entries; earlier entries leave no trace.
+// The archive writer keeps one context for all entries; earlier entries leave no trace. Nor does
+// where the context lives: in ordinary memory or on huge pages.
 TEST_P(RoundTripTest, ReusedContextGivesTheSameBytes)
 {
     const ByteVector input = GetParam().make();
     const CompressResult fresh = Compress(input);
-    DeflateContextPtr context(deflate_alloc());
-    (void)Compress(*context, TextBytes(100000, 99));
-    (void)Compress(*context, RandomBytes(70000, 98));
-    const CompressResult reused = Compress(*context, input);
-    EXPECT_EQ(reused.failure, nullptr);
-    EXPECT_TRUE(reused.bytes == fresh.bytes);
+    for (const DeflateMemory memory : {DeflateMemory::Ordinary, DeflateMemory::Large}) {
+        DeflateContextPtr context(deflate_alloc(memory));
+        (void)Compress(*context, TextBytes(100000, 99));
+        (void)Compress(*context, RandomBytes(70000, 98));
+        const CompressResult reused = Compress(*context, input);
+        EXPECT_EQ(reused.failure, nullptr);
+        EXPECT_TRUE(reused.bytes == fresh.bytes) << (memory == DeflateMemory::Large ? "large" : "");
+    }
 }
 
 // A large file of mixed content: many windows, slides and blocks of every type.
