@@ -160,7 +160,8 @@ if [[ ${MEMORY:-0} == 1 ]]; then
   [[ -x $driver ]] || { echo "no $driver; cmake --build build/dev --target pack_threads" >&2; exit 2; }
   mkdir "$work/huge" "$work/small"
   # 2 GiB of HTML text, not a sparse file: zeros would deflate at a speed no real file has.
-  for ((i = 0; i < 21; i++)); do cat "$big"; done | head -c $((2 << 30)) >"$work/huge/huge.html"
+  # head ends the copies early: the cat it cuts off dies of SIGPIPE, which is no failure here.
+  (for ((i = 0; i < 21; i++)); do cat "$big" || exit 0; done) | head -c $((2 << 30)) >"$work/huge/huge.html"
   python3 - "$work/small" <<'PY'
 import os, sys
 root = sys.argv[1]
