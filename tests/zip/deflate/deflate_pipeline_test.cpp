@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -161,14 +163,6 @@ struct SegmentCase
 
     friend void PrintTo(const SegmentCase &c, std::ostream *os) { *os << c.name; }
 };
-
-ByteVector Concatenate(std::initializer_list<ByteVector> parts)
-{
-    ByteVector out;
-    for (const ByteVector &part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
 
 // `size` bytes in pieces of text, unmatched, random bytes and copies of earlier bytes (a copy of a
 // few hundred to a few thousand bytes from up to 40000 back makes a chain of long matches).
@@ -340,78 +334,68 @@ TEST(PipelineRandom, ReusedPipelinesMatchTheCompressorAtEveryLevel)
     }
 }
 
-class PipelineStopTest : public testing::TestWithParam<int>
+// One way to stop a run, and the status it must end with.
+struct StopCase
+{
+    const char *name;
+    void (*arm)(MemoryIo &io);
+    DeflateStatus status;
+
+    friend void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
+};
+
+const StopCase kStops[] = {
+        {"CancelRaisedBeforeTheStart", [](MemoryIo &io) { io.cancel = true; },
+         DeflateStatus::Cancelled},
+        {"CancelWhileReading", [](MemoryIo &io) { io.cancel_at_read = 256 * 1024; },
+         DeflateStatus::Cancelled},
+        // With two threads the write runs on the coding thread: the cancel comes from there.
+        {"CancelFromTheWriter", [](MemoryIo &io) { io.cancel_at_write = 1; },
+         DeflateStatus::Cancelled},
+        {"ReadFailureMidStream",
+         [](MemoryIo &io) {
+             io.largest_read = 4096;
+             io.fail_read_at = 100000;
+         },
+         DeflateStatus::ReadFailed},
+        {"RefusedWrite", [](MemoryIo &io) { io.refuse_write_at = 20000; },
+         DeflateStatus::WriteFailed},
+};
+
+class PipelineStopTest : public testing::TestWithParam<std::tuple<int, StopCase>>
 {
 protected:
     // Text: blocks of a few hundred KiB, so a stop between blocks comes long before the end.
     const ByteVector m_Input = TextBytes(3u << 20, 5);
 };
 
-TEST_P(PipelineStopTest, CancelRaisedBeforeTheStartReadsLittle)
+// Every stop ends the run soon with its own status, hands on no byte after a refused write, reads
+// nothing after a failed read, and leaves the object usable: the next run is complete and exact.
+TEST_P(PipelineStopTest, EndsSoonWithItsOwnStatus)
 {
-    CDeflatePipeline deflater(GetParam());
+    const auto &[threads, stop] = GetParam();
+    CDeflatePipeline deflater(threads);
     MemoryIo io;
     io.input = m_Input;
-    io.cancel = true;
+    stop.arm(io);
     const DeflateOutcome outcome = deflater.Run(io.Io());
-    EXPECT_EQ(outcome.status, DeflateStatus::Cancelled);
-    EXPECT_LT(outcome.bytes_in, m_Input.size() / 2);
-}
+    EXPECT_EQ(outcome.status, stop.status);
+    EXPECT_LT(outcome.bytes_in, m_Input.size() / 2) << "read on long after the stop";
+    if (io.fail_read_at != SIZE_MAX) {
+        EXPECT_EQ(outcome.bytes_in, io.fail_read_at);
+        EXPECT_EQ(io.position, io.fail_read_at) << "read on after the failure";
+    }
+    if (io.refuse_write_at != SIZE_MAX) {
+        EXPECT_EQ(io.writes_after_refusal, 0u);
+        EXPECT_LE(outcome.bytes_out, io.refuse_write_at);
+    } else {
+        EXPECT_EQ(outcome.bytes_out, io.output.size());
+    }
 
-TEST_P(PipelineStopTest, CancelWhileReadingStopsBetweenBlocks)
-{
-    CDeflatePipeline deflater(GetParam());
-    MemoryIo io;
-    io.input = m_Input;
-    io.cancel_at_read = 256 * 1024;
-    const DeflateOutcome outcome = deflater.Run(io.Io());
-    EXPECT_EQ(outcome.status, DeflateStatus::Cancelled);
-    EXPECT_LT(outcome.bytes_in, m_Input.size() / 2);
-    EXPECT_EQ(outcome.bytes_out, io.output.size());
-
-    // The object stays usable: the next run is complete and exact.
     MemoryIo again;
     again.input = m_Input;
     ASSERT_EQ(deflater.Run(again.Io()).status, DeflateStatus::Ok);
     EXPECT_TRUE(again.output == Compress(m_Input).bytes);
-}
-
-// With two threads the write runs on the coding thread: the cancel comes from there.
-TEST_P(PipelineStopTest, CancelFromTheWriterStopsBothSides)
-{
-    CDeflatePipeline deflater(GetParam());
-    MemoryIo io;
-    io.input = m_Input;
-    io.cancel_at_write = 1;
-    const DeflateOutcome outcome = deflater.Run(io.Io());
-    EXPECT_EQ(outcome.status, DeflateStatus::Cancelled);
-    EXPECT_LT(outcome.bytes_in, m_Input.size() / 2);
-}
-
-TEST_P(PipelineStopTest, ReadFailureMidStreamIsReported)
-{
-    CDeflatePipeline deflater(GetParam());
-    MemoryIo io;
-    io.input = m_Input;
-    io.largest_read = 4096;
-    io.fail_read_at = 100000;
-    const DeflateOutcome outcome = deflater.Run(io.Io());
-    EXPECT_EQ(outcome.status, DeflateStatus::ReadFailed);
-    EXPECT_EQ(outcome.bytes_in, 100000u);
-    EXPECT_EQ(io.position, 100000u) << "read on after the failure";
-}
-
-TEST_P(PipelineStopTest, RefusedWriteEndsTheStreamAndIsNotRetried)
-{
-    CDeflatePipeline deflater(GetParam());
-    MemoryIo io;
-    io.input = m_Input;
-    io.refuse_write_at = 20000;
-    const DeflateOutcome outcome = deflater.Run(io.Io());
-    EXPECT_EQ(outcome.status, DeflateStatus::WriteFailed);
-    EXPECT_EQ(io.writes_after_refusal, 0u);
-    EXPECT_LE(outcome.bytes_out, 20000u);
-    EXPECT_LT(outcome.bytes_in, m_Input.size() / 2) << "kept reading after the refusal";
 }
 
 // Where no string repeats, the segments' parses never meet: past the first segment the calling
@@ -419,31 +403,30 @@ TEST_P(PipelineStopTest, RefusedWriteEndsTheStreamAndIsNotRetried)
 TEST(PipelineStopDuringBridge, CancelAndRefusedWriteStopTheBridge)
 {
     const ByteVector unmatched = UniqueTrigramBytes(4u << 20, 41);
-    {
+    const StopCase stops[] = {
+            {"CancelFromTheWriter", [](MemoryIo &io) { io.cancel_at_write = 400000; },
+             DeflateStatus::Cancelled},
+            {"RefusedWrite", [](MemoryIo &io) { io.refuse_write_at = 400000; },
+             DeflateStatus::WriteFailed},
+    };
+    for (const StopCase &stop : stops) {
         CDeflatePipeline deflater(2);
         MemoryIo io;
         io.input = unmatched;
-        io.cancel_at_write = 400000;
+        stop.arm(io);
         const DeflateOutcome outcome = deflater.Run(io.Io());
-        EXPECT_EQ(outcome.status, DeflateStatus::Cancelled);
-        EXPECT_LT(outcome.bytes_in, unmatched.size() / 2);
-        EXPECT_LT(io.output.size(), 500000u);
-    }
-    {
-        CDeflatePipeline deflater(2);
-        MemoryIo io;
-        io.input = unmatched;
-        io.refuse_write_at = 400000;
-        const DeflateOutcome outcome = deflater.Run(io.Io());
-        EXPECT_EQ(outcome.status, DeflateStatus::WriteFailed);
-        EXPECT_EQ(io.writes_after_refusal, 0u);
-        EXPECT_LT(outcome.bytes_in, unmatched.size() / 2);
+        EXPECT_EQ(outcome.status, stop.status) << stop.name;
+        EXPECT_LT(outcome.bytes_in, unmatched.size() / 2) << stop.name;
+        EXPECT_LT(io.output.size(), 500000u) << stop.name;
+        EXPECT_EQ(io.writes_after_refusal, 0u) << stop.name;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, PipelineStopTest, testing::Values(1, 2),
+INSTANTIATE_TEST_SUITE_P(Threads, PipelineStopTest,
+                         testing::Combine(testing::Values(1, 2), testing::ValuesIn(kStops)),
                          [](const auto &testInfo) {
-                             return std::to_string(testInfo.param) + "Threads";
+                             return std::string(std::get<1>(testInfo.param).name) + "_"
+                                     + std::to_string(std::get<0>(testInfo.param)) + "Threads";
                          });
 
 } // namespace

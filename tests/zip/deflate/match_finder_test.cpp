@@ -94,14 +94,6 @@ TEST_P(PrefixChainSearchTest, FindsWhatThePlainWalkFinds)
     EXPECT_GT(searches, c.input.size() / 2);
 }
 
-ByteVector Concat(std::initializer_list<ByteVector> parts)
-{
-    ByteVector out;
-    for (const ByteVector &part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
 // Four byte values: the 3-byte chains are long, most candidates differ in their fourth byte or
 // soon after, and 15-bit keys of longer prefixes collide.
 ByteVector FewValues(std::size_t size, std::uint64_t seed)
@@ -128,8 +120,8 @@ std::vector<SearchCase> Cases()
     const ByteVector text = TextBytes(150000, 7);
     const ByteVector few = FewValues(100000, 11);
     const ByteVector mixed =
-            Concat({Repeated(70000, 'a'), TextBytes(20000, 3), Periodic(30000, 37, 5),
-                    FewValues(20000, 9), Periodic(20000, 4099, 13)});
+            Concatenate({Repeated(70000, 'a'), TextBytes(20000, 3), Periodic(30000, 37, 5),
+                         FewValues(20000, 9), Periodic(20000, 4099, 13)});
     std::vector<SearchCase> cases;
     for (std::uint32_t chain_limit : {1u, 2u, 5u, 32u, 1024u}) {
         const std::string budget = "budget" + std::to_string(chain_limit);

@@ -43,6 +43,14 @@ ByteVector Repeated(std::size_t size, std::uint8_t byte)
     return ByteVector(size, byte);
 }
 
+ByteVector Concatenate(std::initializer_list<ByteVector> parts)
+{
+    ByteVector out;
+    for (const ByteVector &part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 ByteVector Periodic(std::size_t size, std::size_t period, std::uint64_t seed)
 {
     const ByteVector unit = RandomBytes(period, seed);

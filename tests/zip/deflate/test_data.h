@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace vk::test {
@@ -14,6 +15,8 @@ ByteVector RandomBytes(std::size_t size, std::uint64_t seed);
 // distances, like markup or prose.
 ByteVector TextBytes(std::size_t size, std::uint64_t seed);
 ByteVector Repeated(std::size_t size, std::uint8_t byte);
+// The parts one after the other.
+ByteVector Concatenate(std::initializer_list<ByteVector> parts);
 // A random block of `period` bytes, repeated: every match is at distance `period`.
 ByteVector Periodic(std::size_t size, std::size_t period, std::uint64_t seed);
 // Random bytes below `limit` in which no 3-byte string occurs twice: nothing to match.
