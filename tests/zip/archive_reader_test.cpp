@@ -34,11 +34,10 @@ public:
     }
     void Text(const std::string &s) { m_Bytes.insert(m_Bytes.end(), s.begin(), s.end()); }
 
-    void Local(const std::string &name, std::uint16_t method, std::uint32_t crc,
-               std::uint64_t packed, std::uint64_t size)
+    // From the flags to the name's length: the same in a local and a central header.
+    void SharedFields(const std::string &name, std::uint16_t method, std::uint32_t crc,
+                      std::uint64_t packed, std::uint64_t size)
     {
-        U32(0x04034B50);
-        U16(20);
         U16(0); // flags
         U16(method);
         U32(0); // time, date
@@ -46,6 +45,14 @@ public:
         U32(packed);
         U32(size);
         U16(static_cast<std::uint32_t>(name.size()));
+    }
+
+    void Local(const std::string &name, std::uint16_t method, std::uint32_t crc,
+               std::uint64_t packed, std::uint64_t size)
+    {
+        U32(0x04034B50);
+        U16(20);
+        SharedFields(name, method, crc, packed, size);
         U16(0);
         Text(name);
     }
@@ -56,13 +63,7 @@ public:
         U32(0x02014B50);
         U16(0x0B17);
         U16(20);
-        U16(0); // flags
-        U16(method);
-        U32(0); // time, date
-        U32(crc);
-        U32(packed);
-        U32(size);
-        U16(static_cast<std::uint32_t>(name.size()));
+        SharedFields(name, method, crc, packed, size);
         U16(0); // extra
         U16(0); // comment
         U16(0); // disk
